@@ -1,0 +1,17 @@
+# Cross-compiling Grinpad for 64-bit Windows with the mingw-w64 POSIX-threads g++.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(GRINPAD_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${GRINPAD_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${GRINPAD_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${GRINPAD_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${GRINPAD_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C and C++ run-times are linked in, so the executables need no DLL beyond Windows' own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

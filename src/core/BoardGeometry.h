@@ -1,0 +1,52 @@
+#pragma once
+// The emoticon board's grid: 25-pixel cells laid out row by row from the top-left corner
+// of the paint box, as many columns as fit the board's width (at least one).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace grinpad {
+
+constexpr int CellSize = 25;
+
+// The index that stands for "no picture"; any value outside 0..113 means the same.
+constexpr int NoEmoticon = -1;
+
+struct TGridPoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TGridPoint&, const TGridPoint&) = default;
+};
+
+struct TGridSize {
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const TGridSize&, const TGridSize&) = default;
+};
+
+bool IsEmoticonIndex(std::intptr_t index);
+
+// Columns and rows of a board of the given client width.
+int ColumnCount(int boardWidth);
+int RowCount(int boardWidth);
+
+// Top-left corner of the cell of picture index (0..113).
+TGridPoint CellTopLeft(int index, int boardWidth);
+
+// The picture under the point (board client coordinates), or NoEmoticon.
+int EmoticonIndexAt(int x, int y, int boardWidth);
+
+// Where the paint loop draws the 114 pictures, in index order.
+std::vector<TGridPoint> PaintPositions(int boardWidth);
+
+// Snap To Grid: the window's new size when the board has to shrink to whole cells.
+TGridSize SnappedWindowSize(TGridSize window, TGridSize board);
+
+// The status-bar text for the hovered index; empty over no picture.
+std::string HoverStatusText(std::intptr_t index);
+
+// The text a drag hands over for the hovered index: "(" + code + ")"; empty over no picture.
+std::string DraggedText(std::intptr_t index);
+
+}  // namespace grinpad

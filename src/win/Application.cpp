@@ -1,0 +1,68 @@
+#include "Application.h"
+
+#include "Controls.h"
+#include "ResourceIds.h"
+
+namespace grinpad {
+
+TApplication& Application() {
+    static TApplication application;
+    return application;
+}
+
+HWND TApplication::MainFormHandle() const { return MainForm ? MainForm->Handle() : nullptr; }
+
+HICON TApplication::Icon() const {
+    if (!icon_)
+        icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GRINPAD), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+    return icon_;
+}
+
+HICON TApplication::SmallIcon() const {
+    if (!smallIcon_)
+        smallIcon_ =
+            static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GRINPAD), IMAGE_ICON,
+                                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    return smallIcon_;
+}
+
+int TApplication::Run() {
+    if (terminated_) return 0;
+    if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
+    MSG msg;
+    while (!terminated_) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        HWND main = MainFormHandle();
+        if (main && IsDialogMessageW(main, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            terminated_ = true;
+            break;
+        }
+        HWND main = MainFormHandle();
+        if (main && IsDialogMessageW(main, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::Minimize() {
+    if (HWND main = MainFormHandle()) ShowWindow(main, SW_MINIMIZE);
+}
+
+}  // namespace grinpad

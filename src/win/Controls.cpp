@@ -1,0 +1,1049 @@
+#include "Controls.h"
+
+#include <shellapi.h>
+#include <uxtheme.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "WinText.h"
+
+namespace grinpad {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"GrinpadForm";
+constexpr wchar_t kContainerClass[] = L"GrinpadContainer";
+constexpr wchar_t kControlProp[] = L"Grinpad.Control";
+constexpr UINT_PTR kSubclassId = 0x47726E70;  // "Grnp"
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+TShiftState ShiftFromKeys(WPARAM keys) {
+    TShiftState s = 0;
+    if (keys & MK_LBUTTON) s |= ssLeft;
+    if (keys & MK_RBUTTON) s |= ssRight;
+    if (keys & MK_MBUTTON) s |= ssMiddle;
+    if (keys & MK_SHIFT) s |= ssShift;
+    if (keys & MK_CONTROL) s |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+    return s;
+}
+
+// Background of the areas inside the page control; plain dialog colour elsewhere.
+HBRUSH BackgroundBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
+
+}  // namespace
+
+struct ControlWindowProcs {
+    static LRESULT CALLBACK Own(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        TControl* control = nullptr;
+        if (msg == WM_NCCREATE) {
+            control = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            if (control) control->Attach(hwnd);
+        } else {
+            control = TControl::FromHandle(hwnd);
+        }
+        if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return control->Dispatch(msg, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK Sub(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+        auto* control = reinterpret_cast<TControl*>(ref);
+        if (!control || control->handle_ != hwnd) return DefSubclassProc(hwnd, msg, wParam, lParam);
+        return control->Dispatch(msg, wParam, lParam);
+    }
+
+    static void Register() {
+        static bool registered = false;
+        if (registered) return;
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = &Own;
+        wc.hInstance = Instance();
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.hIcon = Application().Icon();
+        wc.hIconSm = Application().SmallIcon();
+        wc.lpszClassName = kFormClass;
+        RegisterClassExW(&wc);
+        wc.hIcon = nullptr;
+        wc.hIconSm = nullptr;
+        wc.lpszClassName = kContainerClass;
+        RegisterClassExW(&wc);
+        registered = true;
+    }
+};
+
+HFONT MessageFont() {
+    static HFONT font = [] {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof(metrics);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+        return CreateFontIndirectW(&metrics.lfMessageFont);
+    }();
+    return font;
+}
+
+// ---------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TControl* parent) : parent_(parent) {
+    if (parent_) parent_->children_.push_back(this);
+}
+
+TControl::~TControl() {
+    DestroyHandle();
+    if (parent_) parent_->RemoveChild(this);
+    for (TControl* child : children_) child->parent_ = nullptr;
+}
+
+void TControl::RemoveChild(TControl* child) { std::erase(children_, child); }
+
+TControl* TControl::FromHandle(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    return static_cast<TControl*>(GetPropW(hwnd, kControlProp));
+}
+
+void TControl::Attach(HWND hwnd) {
+    handle_ = hwnd;
+    SetPropW(hwnd, kControlProp, this);
+}
+
+void TControl::CreateOwnWindow(DWORD style, DWORD exStyle, std::wstring_view text) {
+    ControlWindowProcs::Register();
+    const bool topLevel = parent_ == nullptr;
+    CreateWindowExW(exStyle, topLevel ? kFormClass : kContainerClass, std::wstring(text).c_str(), style, bounds_.Left,
+                    bounds_.Top, bounds_.Width, bounds_.Height, topLevel ? nullptr : parent_->Handle(), nullptr,
+                    Instance(), this);
+    if (!handle_) throw std::runtime_error("Failed to create window");
+    SetFont(MessageFont());
+}
+
+void TControl::CreateStdWindow(const wchar_t* className, DWORD style, DWORD exStyle, std::wstring_view text) {
+    HWND hwnd = CreateWindowExW(exStyle, className, std::wstring(text).c_str(), style, bounds_.Left, bounds_.Top,
+                                bounds_.Width, bounds_.Height, parent_ ? parent_->Handle() : nullptr, nullptr,
+                                Instance(), nullptr);
+    if (!hwnd) throw std::runtime_error("Failed to create control");
+    Attach(hwnd);
+    SetWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    subclassed_ = true;
+    SetFont(MessageFont());
+}
+
+void TControl::DestroyHandle() {
+    if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
+    handle_ = nullptr;
+}
+
+LRESULT TControl::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (subclassed_) return DefSubclassProc(handle_, msg, wParam, lParam);
+    return DefWindowProcW(handle_, msg, wParam, lParam);
+}
+
+void TControl::TrackMouse() {
+    if (mouseInside_) return;
+    mouseInside_ = true;
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, handle_, 0};
+    TrackMouseEvent(&tme);
+    if (OnMouseEnter) OnMouseEnter(this);
+}
+
+LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = handle_;
+    if (msg == WM_NCDESTROY) {
+        // The window is going: detach before anything else can reach this wrapper.
+        RemovePropW(hwnd, kControlProp);
+        const bool wasSubclassed = subclassed_;
+        if (subclassed_) RemoveWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId);
+        subclassed_ = false;
+        handle_ = nullptr;
+        return wasSubclassed ? DefSubclassProc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    try {
+        LRESULT result = 0;
+        switch (msg) {
+        case WM_COMMAND:
+            if (lParam) {
+                TControl* child = FromHandle(reinterpret_cast<HWND>(lParam));
+                if (child && child != this) {
+                    child->CommandNotify(HIWORD(wParam));
+                    return 0;
+                }
+            }
+            break;
+        case WM_NOTIFY: {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            TControl* child = FromHandle(hdr->hwndFrom);
+            if (child && child != this && child->NotifyNotify(hdr, result)) return result;
+            break;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            TControl* child = FromHandle(reinterpret_cast<HWND>(lParam));
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            if (dynamic_cast<TEdit*>(child)) break;  // edits keep their own colours
+            if (child) {
+                if (HBRUSH brush = child->CtlColor(dc)) return reinterpret_cast<LRESULT>(brush);
+            }
+            SetBkMode(dc, TRANSPARENT);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(BackgroundBrush());
+        }
+        case WM_MOUSEMOVE:
+            TrackMouse();
+            if (OnMouseMove) OnMouseMove(this, ShiftFromKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            break;
+        case WM_MOUSELEAVE:
+            mouseInside_ = false;
+            if (OnMouseLeave) OnMouseLeave(this);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            const TMouseButton button = msg == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
+                                        : msg == WM_RBUTTONDOWN ? TMouseButton::mbRight
+                                                                : TMouseButton::mbMiddle;
+            if (!subclassed_) SetCapture(hwnd);
+            if (OnMouseDown)
+                OnMouseDown(this, button, ShiftFromKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            break;
+        }
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            if (!subclassed_ && GetCapture() == hwnd && !(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+                ReleaseCapture();
+            break;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) {
+                if (!subclassed_) Realign();
+            }
+            break;
+        default:
+            break;
+        }
+        if (!handle_) return 0;
+        if (HandleMessage(msg, wParam, lParam, result)) return result;
+        if (msg == WM_SIZE && wParam != SIZE_MINIMIZED && OnResize && parent_) OnResize(this);
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return 0;
+    }
+    if (!handle_) return 0;
+    return DefaultHandling(msg, wParam, lParam);
+}
+
+bool TControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+TRect TControl::BoundsRect() const {
+    if (!handle_) return bounds_;
+    RECT r{};
+    GetWindowRect(handle_, &r);
+    if (parent_ && parent_->Handle()) MapWindowPoints(HWND_DESKTOP, parent_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    bounds_ = {left, top, std::max(0, width), std::max(0, height)};
+    ApplyPosition();
+}
+
+void TControl::ApplyPosition() {
+    if (handle_) MoveWindow(handle_, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height, TRUE);
+}
+
+int TControl::ClientWidth() const {
+    RECT r{};
+    if (handle_) GetClientRect(handle_, &r);
+    return r.right - r.left;
+}
+
+int TControl::ClientHeight() const {
+    RECT r{};
+    if (handle_) GetClientRect(handle_, &r);
+    return r.bottom - r.top;
+}
+
+void TControl::SetAlign(TAlign align) {
+    align_ = align;
+    if (parent_) parent_->Realign();
+}
+
+void TControl::Realign() {
+    if (!handle_) return;
+    RECT client{};
+    GetClientRect(handle_, &client);
+    RECT area = client;
+    auto place = [](TControl* c, RECT& area) {
+        const int s = c->BorderSpacing;
+        const TRect b = c->bounds_;
+        switch (c->align_) {
+        case TAlign::alTop:
+            c->SetBounds(area.left + s, area.top + s, area.right - area.left - 2 * s, b.Height);
+            area.top += b.Height + 2 * s;
+            break;
+        case TAlign::alBottom:
+            c->SetBounds(area.left + s, area.bottom - b.Height - s, area.right - area.left - 2 * s, b.Height);
+            area.bottom -= b.Height + 2 * s;
+            break;
+        case TAlign::alLeft:
+            c->SetBounds(area.left + s, area.top + s, b.Width, area.bottom - area.top - 2 * s);
+            area.left += b.Width + 2 * s;
+            break;
+        case TAlign::alRight:
+            c->SetBounds(area.right - b.Width - s, area.top + s, b.Width, area.bottom - area.top - 2 * s);
+            area.right -= b.Width + 2 * s;
+            break;
+        case TAlign::alClient:
+            c->SetBounds(area.left + s, area.top + s, area.right - area.left - 2 * s, area.bottom - area.top - 2 * s);
+            break;
+        case TAlign::alNone:
+            break;
+        }
+    };
+    // The order in which aligned controls take their share of the area.
+    for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight}) {
+        for (TControl* c : children_)
+            if (c->align_ == pass) place(c, area);
+    }
+    const RECT rest = area;
+    for (TControl* c : children_) {
+        if (c->align_ == TAlign::alClient) {
+            area = rest;
+            place(c, area);
+        }
+    }
+}
+
+bool TControl::Visible() const { return handle_ && (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE); }
+
+void TControl::SetVisible(bool visible) {
+    if (handle_) ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::Enabled() const { return handle_ && IsWindowEnabled(handle_); }
+
+void TControl::SetEnabled(bool enabled) {
+    if (handle_) EnableWindow(handle_, enabled);
+}
+
+std::string TControl::Caption() const {
+    if (!handle_) return {};
+    const int length = GetWindowTextLengthW(handle_);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(handle_, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(0, got)));
+    return Narrow(text);
+}
+
+void TControl::SetCaption(std::string_view caption) {
+    if (handle_) SetWindowTextW(handle_, Widen(caption).c_str());
+}
+
+void TControl::SetTabOrder(int order) {
+    tabOrder_ = order;
+    if (handle_) {
+        // Containers are no tab stops themselves: Tab walks into them.
+        const bool container = (GetWindowLongPtrW(handle_, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0;
+        LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
+        style = order >= 0 && !container ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        SetWindowLongPtrW(handle_, GWL_STYLE, style);
+    }
+    if (parent_) parent_->SortTabOrder();
+}
+
+void TControl::SortTabOrder() {
+    std::vector<TControl*> ordered;
+    for (TControl* c : children_)
+        if (c->handle_) ordered.push_back(c);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
+        const int ka = a->tabOrder_ < 0 ? INT_MAX : a->tabOrder_;
+        const int kb = b->tabOrder_ < 0 ? INT_MAX : b->tabOrder_;
+        return ka < kb;
+    });
+    HWND after = HWND_TOP;
+    for (TControl* c : ordered) {
+        SetWindowPos(c->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        after = c->handle_;
+    }
+}
+
+void TControl::SetFont(HFONT font) {
+    font_ = font;
+    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void TControl::Invalidate() {
+    if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------------------------------
+// TForm
+
+TForm::TForm() : TControl(nullptr) {
+    bounds_ = {CW_USEDEFAULT, CW_USEDEFAULT, 400, 300};
+    CreateOwnWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+}
+
+TForm::~TForm() {
+    destroying_ = true;
+    DestroyHandle();
+}
+
+namespace {
+RECT FrameInsets(HWND hwnd) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    return r;  // left and top negative, right and bottom positive
+}
+
+// The window's rectangle on screen in its normal (restored) state, also while it is
+// minimised, maximised or hidden in the tray.
+RECT NormalWindowRect(HWND hwnd) {
+    RECT r{};
+    if (!IsIconic(hwnd) && !IsZoomed(hwnd)) {
+        GetWindowRect(hwnd, &r);
+        return r;
+    }
+    WINDOWPLACEMENT wp{sizeof(wp)};
+    GetWindowPlacement(hwnd, &wp);
+    r = wp.rcNormalPosition;
+    // The placement is in work-area coordinates; move it to screen coordinates.
+    if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST)) {
+        MONITORINFO mi{sizeof(mi)};
+        if (GetMonitorInfoW(monitor, &mi)) OffsetRect(&r, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
+    }
+    return r;
+}
+
+void SetNormalWindowRect(HWND hwnd, const RECT& r) {
+    if (!IsIconic(hwnd) && !IsZoomed(hwnd)) {
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        return;
+    }
+    WINDOWPLACEMENT wp{sizeof(wp)};
+    GetWindowPlacement(hwnd, &wp);
+    RECT placed = r;
+    if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST)) {
+        MONITORINFO mi{sizeof(mi)};
+        if (GetMonitorInfoW(monitor, &mi)) OffsetRect(&placed, mi.rcMonitor.left - mi.rcWork.left, mi.rcMonitor.top - mi.rcWork.top);
+    }
+    wp.rcNormalPosition = placed;
+    wp.flags = 0;
+    wp.showCmd = IsWindowVisible(hwnd) ? (IsIconic(hwnd) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED) : SW_HIDE;
+    SetWindowPlacement(hwnd, &wp);
+}
+}  // namespace
+
+int TForm::Left() const { return NormalWindowRect(Handle()).left; }
+int TForm::Top() const { return NormalWindowRect(Handle()).top; }
+
+int TForm::Width() const {
+    const RECT r = NormalWindowRect(Handle());
+    const RECT f = FrameInsets(Handle());
+    return (r.right - r.left) - (f.right - f.left);
+}
+
+int TForm::Height() const {
+    const RECT r = NormalWindowRect(Handle());
+    const RECT f = FrameInsets(Handle());
+    return (r.bottom - r.top) - (f.bottom - f.top);
+}
+
+void TForm::SetLeft(int v) {
+    RECT r = NormalWindowRect(Handle());
+    OffsetRect(&r, v - r.left, 0);
+    SetNormalWindowRect(Handle(), r);
+}
+
+void TForm::SetTop(int v) {
+    RECT r = NormalWindowRect(Handle());
+    OffsetRect(&r, 0, v - r.top);
+    SetNormalWindowRect(Handle(), r);
+}
+
+void TForm::SetWidth(int v) { SetClientSize(v, Height()); }
+void TForm::SetHeight(int v) { SetClientSize(Width(), v); }
+
+void TForm::SetClientSize(int width, int height) {
+    RECT r = NormalWindowRect(Handle());
+    const RECT f = FrameInsets(Handle());
+    r.right = r.left + std::max(0, width) + (f.right - f.left);
+    r.bottom = r.top + std::max(0, height) + (f.bottom - f.top);
+    SetNormalWindowRect(Handle(), r);
+}
+
+TWindowState TForm::WindowState() const {
+    if (IsIconic(Handle())) return TWindowState::wsMinimized;
+    if (IsZoomed(Handle())) return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    HWND hwnd = Handle();
+    if (!IsWindowVisible(hwnd)) {
+        // A hidden window keeps hidden; the state applies when it is shown.
+        WINDOWPLACEMENT wp{sizeof(wp)};
+        GetWindowPlacement(hwnd, &wp);
+        wp.showCmd = SW_HIDE;
+        wp.flags = state == TWindowState::wsMaximized ? WPF_RESTORETOMAXIMIZED : 0;
+        SetWindowPlacement(hwnd, &wp);
+        pendingState_ = state;
+        return;
+    }
+    switch (state) {
+    case TWindowState::wsMinimized: ShowWindow(hwnd, SW_MINIMIZE); break;
+    case TWindowState::wsMaximized:
+    case TWindowState::wsFullScreen: ShowWindow(hwnd, SW_MAXIMIZE); break;
+    case TWindowState::wsNormal:
+        if (IsIconic(hwnd) || IsZoomed(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+        break;
+    }
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+    formStyle_ = style;
+    SetWindowPos(Handle(), style == TFormStyle::fsSystemStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    HWND hwnd = Handle();
+    if (!IsWindowVisible(hwnd)) {
+        int cmd = SW_SHOWNORMAL;
+        if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
+        else if (pendingState_ == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
+        else if (!IsIconic(hwnd) && IsZoomed(hwnd)) cmd = SW_SHOWMAXIMIZED;
+        ShowWindow(hwnd, cmd);
+    } else if (IsIconic(hwnd) && pendingState_ != TWindowState::wsMinimized) {
+        ShowWindow(hwnd, SW_RESTORE);
+    }
+    pendingState_ = TWindowState::wsNormal;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (formStyle_ == TFormStyle::fsSystemStayOnTop)
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(hwnd);
+    BringWindowToTop(hwnd);
+}
+
+void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
+
+void TForm::Close() {
+    if (!Handle()) return;
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (canClose && Handle()) DestroyWindow(Handle());
+}
+
+bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (OnAppMessage && (msg >= WM_APP || msg == WM_COPYDATA)) {
+        if (OnAppMessage(msg, wParam, lParam, result)) return true;
+    }
+    switch (msg) {
+    case WM_SIZE: {
+        const TWindowState state = wParam == SIZE_MINIMIZED   ? TWindowState::wsMinimized
+                                   : wParam == SIZE_MAXIMIZED ? TWindowState::wsMaximized
+                                                              : TWindowState::wsNormal;
+        if (wParam != SIZE_MINIMIZED && OnResize) OnResize(this);
+        if (state != lastState_) {
+            lastState_ = state;
+            if (OnWindowStateChange) OnWindowStateChange(this);
+        }
+        result = 0;
+        return true;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(Handle(), &ps);
+        EndPaint(Handle(), &ps);
+        if (OnPaint) OnPaint(this);
+        result = 0;
+        return true;
+    }
+    case WM_CLOSE:
+        Close();
+        result = 0;
+        return true;
+    case WM_QUERYENDSESSION: {
+        bool cancel = false;
+        if (OnQueryEndSession) OnQueryEndSession(cancel);
+        result = cancel ? FALSE : TRUE;
+        return true;
+    }
+    case WM_DESTROY:
+        if (OnDestroy) OnDestroy(this);
+        if (Application().MainForm == this && !destroying_) PostQuitMessage(0);
+        result = 0;
+        return true;
+    case WM_GETMINMAXINFO:
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Containers
+
+TPanel::TPanel(TControl* parent) : TControl(parent) {
+    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+}
+
+bool TPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (msg == WM_ERASEBKGND) {
+        RECT r;
+        GetClientRect(Handle(), &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, BackgroundBrush());
+        result = 1;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+int CaptionHeight(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return tm.tmHeight;
+}
+}  // namespace
+
+TGroupBox::TGroupBox(TControl* parent, std::string_view caption) : TControl(parent) {
+    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, Widen(caption));
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+bool TGroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+    case WM_NCCALCSIZE: {
+        // The frame and the caption lie outside the client area, so children are placed
+        // relative to the inside of the box.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        const int caption = CaptionHeight(MessageFont());
+        r->left += 2;
+        r->right -= 2;
+        r->top += caption + 1;
+        r->bottom -= 2;
+        if (r->right < r->left) r->right = r->left;
+        if (r->bottom < r->top) r->bottom = r->top;
+        result = 0;
+        return true;
+    }
+    case WM_NCPAINT: {
+        HDC dc = GetWindowDC(Handle());
+        RECT w;
+        GetWindowRect(Handle(), &w);
+        OffsetRect(&w, -w.left, -w.top);
+        RECT client;
+        GetClientRect(Handle(), &client);
+        MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        RECT win;
+        GetWindowRect(Handle(), &win);
+        OffsetRect(&client, -win.left, -win.top);
+        ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+        FillRect(dc, &w, BackgroundBrush());
+        const int caption = CaptionHeight(MessageFont());
+        RECT frame = w;
+        frame.top += caption / 2;
+        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        const std::wstring text = Widen(Caption());
+        HGDIOBJ old = SelectObject(dc, MessageFont());
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(Handle()) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        RECT textRect{8, 0, w.right - 8, caption};
+        DrawTextW(dc, (L" " + text + L" ").c_str(), -1, &textRect, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(Handle(), dc);
+        result = 0;
+        return true;
+    }
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(Handle(), &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, BackgroundBrush());
+        result = 1;
+        return true;
+    }
+    case WM_SETTEXT:
+        result = DefaultHandling(msg, wParam, lParam);
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        return true;
+    default:
+        return false;
+    }
+}
+
+TPaintBox::TPaintBox(TControl* parent) : TControl(parent) {
+    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
+}
+
+bool TPaintBox::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        result = 1;  // painted together with the content below
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(Handle(), &ps);
+        FillRect(dc, &ps.rcPaint, BackgroundBrush());
+        canvas_ = dc;
+        paintRect_ = ps.rcPaint;
+        struct Reset {
+            TPaintBox* box;
+            PAINTSTRUCT* ps;
+            ~Reset() {
+                box->canvas_ = nullptr;
+                EndPaint(box->Handle(), ps);
+            }
+        } reset{this, &ps};
+        if (OnPaint) OnPaint(this);
+        result = 0;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Standard controls
+
+TStatusBar::TStatusBar(TControl* parent) : TControl(parent) {
+    CreateStdWindow(STATUSCLASSNAMEW, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0);
+    SendMessageW(Handle(), SB_SIMPLE, TRUE, 0);
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    bounds_.Height = r.bottom - r.top;
+}
+
+void TStatusBar::ApplyPosition() {
+    // The bar keeps the height the system gives it.
+    SendMessageW(Handle(), WM_SIZE, 0, 0);
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    const int height = r.bottom - r.top;
+    if (height > 0 && height != bounds_.Height && Parent()) {
+        bounds_.Height = height;
+        Parent()->Realign();
+        return;
+    }
+    MoveWindow(Handle(), bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height, TRUE);
+}
+
+void TStatusBar::SetSimpleText(std::string_view text) {
+    if (text == simpleText_) return;
+    simpleText_ = std::string(text);
+    ++updateCount_;
+    SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(simpleText_).c_str()));
+}
+
+TButton::TButton(TControl* parent, std::string_view caption) : TControl(parent) {
+    CreateStdWindow(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, Widen(caption));
+}
+
+void TButton::CommandNotify(WORD code) {
+    if (code == BN_CLICKED && OnClick) OnClick(this);
+}
+
+TCheckBox::TCheckBox(TControl* parent, std::string_view caption) : TControl(parent) {
+    CreateStdWindow(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, Widen(caption));
+}
+
+bool TCheckBox::Checked() const { return checked_; }
+
+void TCheckBox::SetChecked(bool checked) {
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (checked == checked_) return;
+    checked_ = checked;
+    if (OnChange) OnChange(this);
+}
+
+void TCheckBox::CommandNotify(WORD code) {
+    if (code != BN_CLICKED) return;
+    const bool now = SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (now == checked_) return;
+    checked_ = now;
+    if (OnChange) OnChange(this);
+}
+
+TListBox::TListBox(TControl* parent, std::vector<std::string> items, int itemHeight) : TControl(parent) {
+    CreateStdWindow(L"LISTBOX", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                    WS_EX_CLIENTEDGE);
+    for (const auto& item : items)
+        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight);
+}
+
+int TListBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
+
+void TListBox::SetItemIndex(int index) { SendMessageW(Handle(), LB_SETCURSEL, index, 0); }
+
+int TListBox::Count() const { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
+
+std::string TListBox::Item(int index) const {
+    const auto length = SendMessageW(Handle(), LB_GETTEXTLEN, index, 0);
+    if (length == LB_ERR) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return Narrow(text);
+}
+
+void TListBox::CommandNotify(WORD code) {
+    if ((code == LBN_SELCHANGE || code == LBN_SELCANCEL) && OnSelectionChange) OnSelectionChange(this);
+}
+
+TLabel::TLabel(TControl* parent, std::string_view caption, DWORD alignStyle) : TControl(parent) {
+    CreateStdWindow(L"STATIC", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | alignStyle, 0, Widen(caption));
+}
+
+void TLabel::SetFontColor(COLORREF color) {
+    color_ = color;
+    Invalidate();
+}
+
+HBRUSH TLabel::CtlColor(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, color_ == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : color_);
+    return BackgroundBrush();
+}
+
+bool TLabel::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    if (msg == WM_SETCURSOR && handCursor_) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        result = TRUE;
+        return true;
+    }
+    if (msg == WM_NCHITTEST) {
+        result = HTCLIENT;  // the whole label, margins included, takes the pointer
+        return true;
+    }
+    return false;
+}
+
+void TLabel::CommandNotify(WORD code) {
+    if (code == STN_CLICKED && OnClick) OnClick(this);
+}
+
+TEdit::TEdit(TControl* parent, bool password) : TControl(parent) {
+    CreateStdWindow(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
+                    WS_EX_CLIENTEDGE);
+    if (password) SendMessageW(Handle(), EM_SETPASSWORDCHAR, L'*', 0);
+}
+
+TLabeledEdit::TLabeledEdit(TControl* parent, std::string_view label, bool password)
+    : TEdit(parent, password), label_(std::make_unique<TLabel>(parent, label)) {}
+
+void TLabeledEdit::ApplyPosition() {
+    TControl::ApplyPosition();
+    // The caption label sits directly above the edit, as wide as the edit.
+    if (label_) label_->SetBounds(bounds_.Left, bounds_.Top - 18, bounds_.Width, 15);
+}
+
+// ---------------------------------------------------------------------------------------
+// Page control
+
+TTabSheet::TTabSheet(TPageControl* pageControl, std::string_view caption) : TPanel(pageControl) {
+    pageControl->AddPage(this, caption);
+}
+
+TPageControl::TPageControl(TControl* parent) : TControl(parent) {
+    CreateStdWindow(WC_TABCONTROLW, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+}
+
+void TPageControl::AddPage(TTabSheet* page, std::string_view caption) {
+    page->pageIndex_ = static_cast<int>(pages_.size());
+    pages_.push_back(page);
+    std::wstring text = Widen(caption);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    SendMessageW(Handle(), TCM_INSERTITEMW, page->pageIndex_, reinterpret_cast<LPARAM>(&item));
+    const RECT r = DisplayRect();
+    page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    ShowActive();
+}
+
+RECT TPageControl::DisplayRect() const {
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+int TPageControl::ActivePageIndex() const { return static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)); }
+
+TTabSheet* TPageControl::ActivePage() const {
+    const int index = ActivePageIndex();
+    return index >= 0 && index < static_cast<int>(pages_.size()) ? pages_[static_cast<size_t>(index)] : nullptr;
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    if (!page) return;
+    SendMessageW(Handle(), TCM_SETCURSEL, page->pageIndex_, 0);
+    ShowActive();
+}
+
+void TPageControl::ShowActive() {
+    const int active = ActivePageIndex();
+    for (TTabSheet* page : pages_) {
+        if (page->pageIndex_ == active) {
+            SetWindowPos(page->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        } else {
+            page->SetVisible(false);
+        }
+    }
+}
+
+bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
+    if (hdr->code == TCN_SELCHANGE) {
+        ShowActive();
+        if (OnChange) OnChange(this);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+bool TPageControl::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
+    if (msg == WM_SIZE) {
+        const RECT r = DisplayRect();
+        for (TTabSheet* page : pages_) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    return false;
+}
+
+TImage::TImage(TControl* parent) : TControl(parent) {
+    CreateStdWindow(L"STATIC", WS_CHILD | SS_LEFT, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tray icon
+
+TTrayIcon::TTrayIcon(TForm& owner) : owner_(owner) {
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+TTrayIcon::~TTrayIcon() {
+    if (shown_) Update(NIM_DELETE);
+}
+
+void TTrayIcon::Update(DWORD action) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = owner_.Handle();
+    data.uID = 1;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = CallbackMessage;
+    data.hIcon = icon_;
+    const std::wstring tip = Widen(hint_).substr(0, std::size(data.szTip) - 1);
+    tip.copy(data.szTip, tip.size());
+    const BOOL ok = Shell_NotifyIconW(action, &data);
+    if (action == NIM_ADD) shown_ = ok != FALSE;
+    if (action == NIM_DELETE) shown_ = false;
+}
+
+void TTrayIcon::SetHint(std::string_view hint) {
+    hint_ = std::string(hint);
+    if (shown_) Update(NIM_MODIFY);
+}
+
+void TTrayIcon::SetIcon(HICON icon) {
+    icon_ = icon;
+    if (shown_) Update(NIM_MODIFY);
+}
+
+void TTrayIcon::SetVisible(bool visible) {
+    visible_ = visible;
+    if (visible && !shown_) Update(NIM_ADD);
+    if (!visible && shown_) Update(NIM_DELETE);
+}
+
+bool TTrayIcon::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == CallbackMessage) {
+        if (LOWORD(lParam) == WM_LBUTTONUP && OnClick) OnClick(this);
+        return true;
+    }
+    if (taskbarCreated_ && msg == taskbarCreated_) {
+        // The shell restarted: put the icon back.
+        shown_ = false;
+        if (visible_) Update(NIM_ADD);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Image list
+
+TImageList::TImageList(int width, int height) : width_(width), height_(height) {
+    list_ = ImageList_Create(width, height, ILC_COLOR32, 0, 16);
+    if (!list_) throw std::runtime_error("Failed to create image list");
+}
+
+TImageList::~TImageList() {
+    if (list_) ImageList_Destroy(list_);
+}
+
+int TImageList::Count() const { return ImageList_GetImageCount(list_); }
+
+void TImageList::LoadFromBlock(const unsigned char* data, size_t size) {
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+               static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+    };
+    if (!data || size < 14 || data[0] != 'L' || data[1] != 'i') throw std::runtime_error("Invalid picture block");
+    const uint32_t count = u32(2), width = u32(6), height = u32(10);
+    if (width != static_cast<uint32_t>(width_) || height != static_cast<uint32_t>(height_) || count == 0 ||
+        count > 4096 || size != 14 + static_cast<size_t>(count) * width * height * 4)
+        throw std::runtime_error("Invalid picture block");
+
+    // One strip of all pictures side by side; the list cuts it into pictures.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = static_cast<LONG>(width * count);
+    bi.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP strip = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!strip) throw std::runtime_error("Failed to create bitmap");
+    auto* out = static_cast<unsigned char*>(bits);
+    const size_t stride = static_cast<size_t>(width) * count * 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char* picture = data + 14 + static_cast<size_t>(i) * width * height * 4;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const unsigned char* p = picture + (static_cast<size_t>(y) * width + x) * 4;
+                unsigned char* q = out + y * stride + (static_cast<size_t>(i) * width + x) * 4;
+                const unsigned a = p[3];
+                // Premultiplied, as alpha blending expects: a transparent pixel adds nothing.
+                q[0] = static_cast<unsigned char>(p[0] * a / 255);
+                q[1] = static_cast<unsigned char>(p[1] * a / 255);
+                q[2] = static_cast<unsigned char>(p[2] * a / 255);
+                q[3] = static_cast<unsigned char>(a);
+            }
+        }
+    }
+    const int added = ImageList_Add(list_, strip, nullptr);
+    DeleteObject(strip);
+    if (added < 0) throw std::runtime_error("Failed to fill image list");
+}
+
+void TImageList::Draw(HDC dc, int x, int y, int index, bool enabled) const {
+    ImageList_Draw(list_, index, dc, x, y, enabled ? ILD_TRANSPARENT : (ILD_TRANSPARENT | ILD_BLEND50));
+}
+
+}  // namespace grinpad

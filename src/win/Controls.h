@@ -1,0 +1,383 @@
+#pragma once
+// The controls layer: one thin wrapper per control kind around its window, with
+// std::function event slots named after the events they carry. A wrapper is attached to
+// its window at creation and detached before the window goes, so no message reaches a
+// destroyed wrapper. Every message handler runs inside the default error handling.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Object.h"
+
+namespace grinpad {
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TControl : public TMouseEventSource {
+public:
+    ~TControl() override;
+
+    HWND Handle() const { return handle_; }
+    TControl* Parent() const { return parent_; }
+    const std::vector<TControl*>& Controls() const { return children_; }
+    static TControl* FromHandle(HWND hwnd);
+
+    std::string Name;
+
+    // Bounds relative to the parent's client area.
+    TRect BoundsRect() const;
+    void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    // Space kept free around an aligned control.
+    int BorderSpacing = 0;
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+
+    // Position in the tab order among the siblings; -1 for a control that takes no focus.
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order);
+
+    void SetFont(HFONT font);  // not owned
+    HFONT Font() const { return font_; }
+    void Invalidate();
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TNotifyEvent OnResize;
+
+    // Lays out the aligned children within the client area.
+    void Realign();
+
+protected:
+    explicit TControl(TControl* parent);
+    // Creates the window of one of our own classes.
+    void CreateOwnWindow(DWORD style, DWORD exStyle, std::wstring_view text = {});
+    // Creates a standard control window and subclasses it.
+    void CreateStdWindow(const wchar_t* className, DWORD style, DWORD exStyle, std::wstring_view text = {});
+    void DestroyHandle();
+
+    // Message handling. Returns true when handled, with the result in `result`.
+    virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // Notifications a parent reflects back to the child that sent them.
+    virtual void CommandNotify(WORD /*code*/) {}
+    virtual bool NotifyNotify(NMHDR* /*hdr*/, LRESULT& /*result*/) { return false; }
+    virtual HBRUSH CtlColor(HDC /*dc*/) { return nullptr; }
+
+    virtual void ApplyPosition();
+    void SortTabOrder();
+
+    TRect bounds_;
+
+private:
+    friend class TApplication;
+    friend struct ControlWindowProcs;
+    LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    void Attach(HWND hwnd);
+    void RemoveChild(TControl* child);
+    void TrackMouse();
+
+    HWND handle_ = nullptr;
+    bool subclassed_ = false;
+    TControl* parent_ = nullptr;
+    std::vector<TControl*> children_;
+    TAlign align_ = TAlign::alNone;
+    int tabOrder_ = -1;
+    HFONT font_ = nullptr;
+    bool mouseInside_ = false;
+};
+
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
+enum class TFormStyle { fsNormal, fsSystemStayOnTop };
+
+class TForm : public TControl {
+public:
+    TForm();
+    ~TForm() override;
+
+    // Left and Top are the window's position on screen; Width and Height are the size
+    // of its client area (the frame is added outside).
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int v);
+    void SetTop(int v);
+    void SetWidth(int v);
+    void SetHeight(int v);
+    void SetClientSize(int width, int height);
+
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle style);
+
+    void Show();  // makes the window visible and brings it to the front
+    void Hide();
+    void Close();  // asks OnCloseQuery, then destroys the window
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnWindowStateChange;
+    // Windows asks whether the session may end; Cancel holds it up.
+    std::function<void(bool& Cancel)> OnQueryEndSession;
+    // Messages the form does not handle itself (tray and single-instance notices).
+    std::function<bool(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)> OnAppMessage;
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void ApplyPosition() override {}
+
+private:
+    TFormStyle formStyle_ = TFormStyle::fsNormal;
+    TWindowState lastState_ = TWindowState::wsNormal;
+    TWindowState pendingState_ = TWindowState::wsNormal;
+    bool destroying_ = false;
+};
+
+// A plain container: panels, tab pages.
+class TPanel : public TControl {
+public:
+    explicit TPanel(TControl* parent);
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+class TGroupBox : public TControl {
+public:
+    TGroupBox(TControl* parent, std::string_view caption);
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+// A control that paints itself through OnPaint.
+class TPaintBox : public TControl {
+public:
+    explicit TPaintBox(TControl* parent);
+    TNotifyEvent OnPaint;
+    // The device context of the paint under way; null outside OnPaint.
+    HDC Canvas() const { return canvas_; }
+    RECT PaintRect() const { return paintRect_; }
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    HDC canvas_ = nullptr;
+    RECT paintRect_{};
+};
+
+class TStatusBar : public TControl {
+public:
+    explicit TStatusBar(TControl* parent);
+    const std::string& SimpleText() const { return simpleText_; }
+    // Sends the text to the window only when it differs from the one shown.
+    void SetSimpleText(std::string_view text);
+    int UpdateCount() const { return updateCount_; }
+
+protected:
+    void ApplyPosition() override;
+
+private:
+    std::string simpleText_;
+    int updateCount_ = 0;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TControl* parent, std::string_view caption);
+
+protected:
+    void CommandNotify(WORD code) override;
+};
+
+class TCheckBox : public TControl {
+public:
+    TCheckBox(TControl* parent, std::string_view caption);
+    bool Checked() const;
+    // Raises OnChange when the state changes, also when the program sets it.
+    void SetChecked(bool checked);
+    TNotifyEvent OnChange;
+
+protected:
+    void CommandNotify(WORD code) override;
+
+private:
+    bool checked_ = false;
+};
+
+class TListBox : public TControl {
+public:
+    TListBox(TControl* parent, std::vector<std::string> items, int itemHeight);
+    int ItemIndex() const;
+    // Selecting from the program raises no selection change.
+    void SetItemIndex(int index);
+    int Count() const;
+    std::string Item(int index) const;
+    TNotifyEvent OnSelectionChange;
+
+protected:
+    void CommandNotify(WORD code) override;
+};
+
+class TLabel : public TControl {
+public:
+    TLabel(TControl* parent, std::string_view caption, DWORD alignStyle = SS_LEFT);
+    void SetFontColor(COLORREF color);
+    COLORREF FontColor() const { return color_; }
+    void SetHandCursor(bool hand) { handCursor_ = hand; }
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    HBRUSH CtlColor(HDC dc) override;
+    void CommandNotify(WORD code) override;
+
+private:
+    COLORREF color_ = CLR_INVALID;
+    bool handCursor_ = false;
+};
+
+class TEdit : public TControl {
+public:
+    explicit TEdit(TControl* parent, bool password = false);
+    std::string Text() const { return Caption(); }
+    void SetText(std::string_view text) { SetCaption(text); }
+};
+
+// An edit with its caption label just above it.
+class TLabeledEdit : public TEdit {
+public:
+    TLabeledEdit(TControl* parent, std::string_view label, bool password = false);
+    TLabel* EditLabel() const { return label_.get(); }
+
+protected:
+    void ApplyPosition() override;
+
+private:
+    std::unique_ptr<TLabel> label_;
+};
+
+class TPageControl;
+
+class TTabSheet : public TPanel {
+public:
+    TTabSheet(TPageControl* pageControl, std::string_view caption);
+    int PageIndex() const { return pageIndex_; }
+
+private:
+    friend class TPageControl;
+    int pageIndex_ = 0;
+};
+
+class TPageControl : public TControl {
+public:
+    explicit TPageControl(TControl* parent);
+    TTabSheet* ActivePage() const;
+    int ActivePageIndex() const;
+    // A page chosen by the program raises no OnChange; only the user's choice does.
+    void SetActivePage(TTabSheet* page);
+    const std::vector<TTabSheet*>& Pages() const { return pages_; }
+    TNotifyEvent OnChange;
+
+protected:
+    bool NotifyNotify(NMHDR* hdr, LRESULT& result) override;
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    friend class TTabSheet;
+    void AddPage(TTabSheet* page, std::string_view caption);
+    void ShowActive();
+    RECT DisplayRect() const;
+    std::vector<TTabSheet*> pages_;
+};
+
+// A picture held for others to use; the control itself stays hidden.
+class TImage : public TControl {
+public:
+    explicit TImage(TControl* parent);
+    std::vector<unsigned char> PictureData;  // the picture as stored (PNG)
+};
+
+// The notification-area icon; it talks to the window that owns it.
+class TTrayIcon : public TObject {
+public:
+    explicit TTrayIcon(TForm& owner);
+    ~TTrayIcon() override;
+    void SetHint(std::string_view hint);
+    const std::string& Hint() const { return hint_; }
+    void SetIcon(HICON icon);
+    HICON Icon() const { return icon_; }
+    void SetVisible(bool visible);
+    bool Visible() const { return visible_; }
+    // Whether the shell took the icon.
+    bool Shown() const { return shown_; }
+    TNotifyEvent OnClick;
+
+    // Handles the icon's callback and the taskbar's re-creation; true when handled.
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    static constexpr UINT CallbackMessage = WM_APP + 1;
+
+private:
+    void Update(DWORD action);
+    TForm& owner_;
+    std::string hint_;
+    HICON icon_ = nullptr;
+    bool visible_ = false;
+    bool shown_ = false;
+    UINT taskbarCreated_ = 0;
+};
+
+// A 32-bit image list with alpha.
+class TImageList : public TObject {
+public:
+    TImageList(int width, int height);
+    ~TImageList() override;
+    // Adds pictures from the program's picture block ("Li" signature, count, width,
+    // height, then BGRA pixels). Throws when the block is malformed.
+    void LoadFromBlock(const unsigned char* data, size_t size);
+    int Count() const;
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;
+    HIMAGELIST Handle() const { return list_; }
+
+private:
+    int width_;
+    int height_;
+    HIMAGELIST list_ = nullptr;
+};
+
+// The fonts every control uses.
+HFONT MessageFont();
+
+}  // namespace grinpad

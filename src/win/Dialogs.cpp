@@ -1,0 +1,35 @@
+#include "Dialogs.h"
+
+#include "Application.h"
+#include "WinText.h"
+
+namespace grinpad {
+
+namespace {
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+}  // namespace
+
+int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
+    if (Hook()) return Hook()(owner, std::string(text), std::string(caption), flags);
+    return MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), flags);
+}
+
+bool AskConfirm(HWND owner, std::string_view text) {
+    return ShowMessageBox(owner, text, "Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void ShowWarning(HWND owner, std::string_view text) {
+    ShowMessageBox(owner, text, "Warning", MB_OK | MB_ICONWARNING);
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+void ShowException(const std::exception& e) {
+    HWND owner = Application().MainFormHandle();
+    ShowMessageBox(owner, e.what(), Application().Title, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace grinpad

@@ -1,0 +1,63 @@
+// The program entry: start-up, single instance, and the message loop.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppVersion.h"
+#include "Application.h"
+#include "DragDropWin32.h"
+#include "UniqueInstance.h"
+#include "UnitMainForm.h"
+
+using namespace grinpad;
+
+namespace {
+
+std::vector<std::wstring> CommandLineParameters() {
+    std::vector<std::wstring> parameters;
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!args) return parameters;
+    for (int i = 1; i < count; ++i) parameters.emplace_back(args[i]);
+    LocalFree(args);
+    return parameters;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // A program that users run from their Downloads folder loads DLLs from system32 only.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
+
+    // Module initialisation: OLE for the drag-and-drop layer (the emoticon codes are constant).
+    OleSession ole;
+
+    AppVersion = GetAppVersion();
+    const bool startIconized = ReadStartIconized();
+
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    Application().Title = "Grinpad";
+    if (startIconized) Application().ShowMainForm = false;
+
+    // One running copy per executable name: a later copy hands its parameters to the
+    // running one, which brings its window back, and ends without a window of its own.
+    const std::wstring identity = TUniqueInstance::Identity({});
+    if (!TUniqueInstance::ClaimIdentity(identity)) {
+        TUniqueInstance::NotifyRunningInstance(identity, CommandLineParameters());
+        return 0;
+    }
+
+    auto form = std::make_unique<TFormMain>();
+    Application().MainForm = form.get();
+    const int exitCode = Application().Run();
+    Application().MainForm = nullptr;
+    form.reset();
+    return exitCode;
+}

@@ -1,0 +1,586 @@
+#include "UnitMainForm.h"
+
+#include <shellapi.h>
+
+#include <stdexcept>
+
+#include "AppVersion.h"
+#include "Application.h"
+#include "BoardGeometry.h"
+#include "DataProtection.h"
+#include "Dialogs.h"
+#include "DragDropWin32.h"
+#include "ProcessStart.h"
+#include "Registry.h"
+#include "ResourceIds.h"
+#include "SettingsSchema.h"
+#include "StoredTexts.h"
+#include "UnitCodeTable.h"
+#include "UnitNetwork.h"
+#include "WinText.h"
+
+namespace grinpad {
+
+TFormMain* FormMain = nullptr;
+
+// Enciphered until FormCreate deciphers them.
+std::string AboutHeadingText = stored::AboutHeadingText;
+std::string AboutVersionFormat = stored::AboutVersionFormat;
+std::string AboutPlatformFormat = stored::AboutPlatformFormat;
+std::string AboutDateFormat = stored::AboutDateFormat;
+std::string AboutLabelFirst = stored::AboutLabelFirst;
+std::string AboutLabelSecond = stored::AboutLabelSecond;
+std::string AboutLinkTarget = stored::AboutLinkTarget;
+std::string UpdateUrlHead = stored::UpdateUrlHead;
+std::string UpdateUrlTail = stored::UpdateUrlTail;
+
+namespace {
+
+std::vector<unsigned char> LoadDataResource(int id) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(RT_GRINPAD_DATA));
+    if (!info) throw std::runtime_error("Resource not found");
+    HGLOBAL loaded = LoadResource(module, info);
+    const auto* data = static_cast<const unsigned char*>(LockResource(loaded));
+    const DWORD size = SizeofResource(module, info);
+    if (!data || size == 0) throw std::runtime_error("Resource not found");
+    return {data, data + size};
+}
+
+HFONT LinkLabelFont() {
+    static HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_DONTCARE, L"Arial");
+    return font;
+}
+
+constexpr COLORREF clBlue = 0xFF0000;
+constexpr COLORREF clRed = 0x0000FF;
+
+// Runs a handler the way the message dispatcher does: an error is shown, the program goes on.
+template <typename F>
+void WithDefaultErrorHandling(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+std::string ReadStringOrEmpty(const TRegistry& registry, std::string_view name) {
+    return registry.ValueExists(name) ? registry.ReadString(name) : std::string();
+}
+
+}  // namespace
+
+TFormMain::TFormMain() {
+    FormMain = this;
+    BuildLayout();
+    BindEvents();
+    // The window is built: its creation handler runs now.
+    if (OnCreate) WithDefaultErrorHandling([&] { OnCreate(this); });
+}
+
+TFormMain::~TFormMain() {
+    // The window goes first, while every component it reports to is still here.
+    NativeDragSource->SetControl(nullptr);
+    DestroyHandle();
+    if (FormMain == this) FormMain = nullptr;
+}
+
+void TFormMain::BuildLayout() {
+    Name = "FormMain";
+    SetCaption("Grinpad");
+    // Border icons: system menu and minimise; the border stays sizeable.
+    SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MAXIMIZEBOX));
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SetLeft(669);
+    SetTop(129);
+    SetClientSize(482, 214);
+
+    StatusBar = std::make_unique<TStatusBar>(this);
+    StatusBar->Name = "StatusBar";
+    StatusBar->SetBounds(0, 194, 482, StatusBar->BoundsRect().Height);
+    StatusBar->SetAlign(TAlign::alBottom);
+
+    Panel1 = std::make_unique<TPanel>(this);
+    Panel1->Name = "Panel1";
+    Panel1->SetBounds(0, 0, 482, 194);
+    Panel1->SetAlign(TAlign::alClient);
+    Panel1->SetTabOrder(1);
+
+    PageControl = std::make_unique<TPageControl>(Panel1.get());
+    PageControl->Name = "PageControl";
+    PageControl->SetBounds(0, 0, 482, 175);
+    PageControl->SetAlign(TAlign::alClient);
+    PageControl->SetTabOrder(0);
+
+    LabelAbout = std::make_unique<TLabel>(Panel1.get(), "", SS_CENTER);
+    LabelAbout->Name = "LabelAbout";
+    LabelAbout->SetBounds(0, 175, 482, 19);
+    LabelAbout->SetAlign(TAlign::alBottom);
+    LabelAbout->SetFont(LinkLabelFont());
+    LabelAbout->SetFontColor(clBlue);
+    LabelAbout->SetHandCursor(true);
+
+    TabSheetMain = std::make_unique<TTabSheet>(PageControl.get(), "Main");
+    TabSheetMain->Name = "TabSheetMain";
+    TabSheetTools = std::make_unique<TTabSheet>(PageControl.get(), "Tools");
+    TabSheetTools->Name = "TabSheetTools";
+    TabSheetAbout = std::make_unique<TTabSheet>(PageControl.get(), "About");
+    TabSheetAbout->Name = "TabSheetAbout";
+
+    PaintBox = std::make_unique<TPaintBox>(TabSheetMain.get());
+    PaintBox->Name = "PaintBox";
+    PaintBox->SetBounds(0, 0, 474, 149);
+    PaintBox->SetAlign(TAlign::alClient);
+
+    // Tools page, in stored order.
+    TControl* tools = TabSheetTools.get();
+    auto groupBox = [&](std::unique_ptr<TGroupBox>& box, const char* name, const char* caption, TRect r, bool visible,
+                        int tabOrder) {
+        box = std::make_unique<TGroupBox>(tools, caption);
+        box->Name = name;
+        box->SetBounds(r.Left, r.Top, r.Width, r.Height);
+        box->BorderSpacing = 6;
+        box->SetVisible(visible);
+        box->SetTabOrder(tabOrder);
+    };
+    groupBox(GroupBoxOptions, "GroupBoxOptions", "Options", {280, 200, 208, 94}, true, 0);
+    PanelLeft = std::make_unique<TPanel>(tools);
+    PanelLeft->Name = "PanelLeft";
+    PanelLeft->SetBounds(0, 0, 90, TabSheetTools->ClientHeight());
+    PanelLeft->SetAlign(TAlign::alLeft);
+    PanelLeft->SetTabOrder(1);
+    groupBox(GroupBoxNetwork, "GroupBoxNetwork", "Network", {128, 9, 297, 184}, false, 2);
+    groupBox(GroupBoxUpdate, "GroupBoxUpdate", "Update", {128, 200, 140, 105}, false, 3);
+    groupBox(GroupBoxWindow, "GroupBoxWindow", "Window", {496, 200, 136, 137}, false, 4);
+    groupBox(GroupBoxUninstall, "GroupBoxUninstall", "Uninstall", {432, 9, 200, 185}, false, 5);
+
+    auto place = [](TControl& c, const char* name, TRect r, int tabOrder) {
+        c.Name = name;
+        c.SetBounds(r.Left, r.Top, r.Width, r.Height);
+        c.SetTabOrder(tabOrder);
+    };
+
+    ListBoxTools = std::make_unique<TListBox>(
+        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall"}, 13);
+    place(*ListBoxTools, "ListBoxTools", {6, 8, 80, 108}, 0);
+    ButtonSave = std::make_unique<TButton>(PanelLeft.get(), "Save");
+    place(*ButtonSave, "ButtonSave", {6, 128, 80, 25}, 1);
+    ButtonCancel = std::make_unique<TButton>(PanelLeft.get(), "Cancel");
+    place(*ButtonCancel, "ButtonCancel", {6, 160, 80, 25}, 2);
+    ButtonReset = std::make_unique<TButton>(PanelLeft.get(), "Reset");
+    place(*ButtonReset, "ButtonReset", {6, 192, 80, 25}, 3);
+
+    CheckBoxAutoRun = std::make_unique<TCheckBox>(GroupBoxOptions.get(), "Auto Run On Windows Startup");
+    place(*CheckBoxAutoRun, "CheckBoxAutoRun", {8, 6, 182, 19}, 0);
+
+    CheckBoxUseProxy = std::make_unique<TCheckBox>(GroupBoxNetwork.get(), "Use Network Proxy");
+    place(*CheckBoxUseProxy, "CheckBoxUseProxy", {8, 6, 119, 19}, 0);
+    ButtonDetectIEProxy = std::make_unique<TButton>(GroupBoxNetwork.get(), "Detect IE Proxy");
+    place(*ButtonDetectIEProxy, "ButtonDetectIEProxy", {7, 32, 108, 25}, 1);
+    ButtonDetectIEProxy->SetEnabled(false);
+    EditProxyHost = std::make_unique<TLabeledEdit>(GroupBoxNetwork.get(), "Host");
+    place(*EditProxyHost, "EditProxyHost", {8, 81, 124, 23}, 2);
+    EditProxyPort = std::make_unique<TLabeledEdit>(GroupBoxNetwork.get(), "Port");
+    place(*EditProxyPort, "EditProxyPort", {142, 81, 50, 23}, 3);
+    EditProxyUser = std::make_unique<TLabeledEdit>(GroupBoxNetwork.get(), "Username");
+    place(*EditProxyUser, "EditProxyUser", {8, 129, 124, 23}, 4);
+    EditProxyPass = std::make_unique<TLabeledEdit>(GroupBoxNetwork.get(), "Password", true);
+    place(*EditProxyPass, "EditProxyPass", {142, 129, 124, 23}, 5);
+
+    CheckBoxAutoUpdate = std::make_unique<TCheckBox>(GroupBoxUpdate.get(), "Auto Update");
+    place(*CheckBoxAutoUpdate, "CheckBoxAutoUpdate", {8, 6, 87, 19}, 0);
+    ButtonCheckNow = std::make_unique<TButton>(GroupBoxUpdate.get(), "Check Now");
+    place(*ButtonCheckNow, "ButtonCheckNow", {7, 32, 108, 25}, 1);
+    LabelUpdate = std::make_unique<TLabel>(GroupBoxUpdate.get(), "Check For Updates");
+    place(*LabelUpdate, "LabelUpdate", {8, 64, 99, 15}, -1);
+
+    CheckBoxAlwaysOnTop = std::make_unique<TCheckBox>(GroupBoxWindow.get(), "Always On Top");
+    place(*CheckBoxAlwaysOnTop, "CheckBoxAlwaysOnTop", {8, 6, 100, 19}, 0);
+    CheckBoxHideOnMinimize = std::make_unique<TCheckBox>(GroupBoxWindow.get(), "Hide On Minimize");
+    place(*CheckBoxHideOnMinimize, "CheckBoxHideOnMinimize", {8, 30, 116, 19}, 2);
+    CheckBoxStartIconized = std::make_unique<TCheckBox>(GroupBoxWindow.get(), "Start Iconized");
+    place(*CheckBoxStartIconized, "CheckBoxStartIconized", {8, 54, 91, 19}, 1);
+    CheckBoxSnapToGrid = std::make_unique<TCheckBox>(GroupBoxWindow.get(), "Snap To Grid");
+    place(*CheckBoxSnapToGrid, "CheckBoxSnapToGrid", {8, 78, 88, 19}, 3);
+
+    ButtonUninstallNow = std::make_unique<TButton>(GroupBoxUninstall.get(), "Uninstall Now");
+    place(*ButtonUninstallNow, "ButtonUninstallNow", {7, 8, 108, 25}, 0);
+    Label2 = std::make_unique<TLabel>(GroupBoxUninstall.get(), "Start the Grinpad Uninstaller.");
+    place(*Label2, "Label2", {8, 40, 182, 24}, -1);
+    Label2->SetAlign(TAlign::alNone);
+
+    ImageAbout = std::make_unique<TImage>(TabSheetAbout.get());
+    ImageAbout->Name = "ImageAbout";
+    ImageAbout->SetBounds(132, 72, 200, 200);
+    ImageAbout->PictureData = LoadDataResource(IDR_ABOUT_PICTURE);
+
+    ApplicationProperties = std::make_unique<TApplicationProperties>();
+    UniqueInstance = std::make_unique<TUniqueInstance>();
+    ImageList = std::make_unique<TImageList>(24, 24);
+    {
+        const std::vector<unsigned char> block = LoadDataResource(IDR_EMOTICONS);
+        ImageList->LoadFromBlock(block.data(), block.size());
+    }
+    NativeDragSource = std::make_unique<TNativeDragSource>(&ExecuteDragDrop);
+
+    TrayIcon = std::make_unique<TTrayIcon>(*this);
+    TrayIcon->SetIcon(Application().SmallIcon());
+    TrayIcon->SetHint(Caption());
+    TrayIcon->SetVisible(true);
+
+    // While the window is built, the single-instance component starts listening.
+    UniqueInstance->Listen();
+    Realign();
+}
+
+void TFormMain::BindEvents() {
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    OnPaint = [this](TObject* s) { FormPaint(s); };
+    OnResize = [this](TObject* s) { FormResize(s); };
+    OnWindowStateChange = [this](TObject* s) { FormWindowStateChange(s); };
+    OnQueryEndSession = [this](bool& cancel) {
+        if (ApplicationProperties->OnQueryEndSession) ApplicationProperties->OnQueryEndSession(cancel);
+    };
+    OnAppMessage = [this](UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        result = 0;
+        return TrayIcon->HandleMessage(msg, wParam, lParam);
+    };
+    TrayIcon->OnClick = [this](TObject* s) { TrayIconClick(s); };
+    ApplicationProperties->OnQueryEndSession = [this](bool& cancel) { ApplicationPropertiesQueryEndSession(cancel); };
+    UniqueInstance->OnOtherInstance = [this](TObject* s, int count, const std::vector<std::string>& params) {
+        UniqueInstanceOtherInstance(s, count, params);
+    };
+    PaintBox->OnPaint = [this](TObject* s) { PaintBoxPaint(s); };
+    PaintBox->OnMouseMove = [this](TObject* s, TShiftState shift, int x, int y) { PaintBoxMouseMove(s, shift, x, y); };
+    NativeDragSource->OnDragGetStringData = [this](TObject* s, std::string& data) {
+        NativeDragSourceDragGetStringData(s, data);
+    };
+    PageControl->OnChange = [this](TObject* s) { PageControlChange(s); };
+    LabelAbout->OnClick = [this](TObject* s) { LabelAboutClick(s); };
+    LabelAbout->OnMouseEnter = [this](TObject* s) { LabelAboutMouseEnter(s); };
+    LabelAbout->OnMouseLeave = [this](TObject* s) { LabelAboutMouseLeave(s); };
+    ListBoxTools->OnSelectionChange = [this](TObject* s) { ListBoxToolsSelectionChange(s); };
+    ButtonSave->OnClick = [this](TObject* s) { ButtonSaveClick(s); };
+    ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
+    ButtonReset->OnClick = [this](TObject* s) { ButtonResetClick(s); };
+    CheckBoxAutoRun->OnChange = [this](TObject* s) { CheckBoxAutoRunChange(s); };
+    CheckBoxAlwaysOnTop->OnChange = [this](TObject* s) { CheckBoxAlwaysOnTopChange(s); };
+    CheckBoxUseProxy->OnChange = [this](TObject* s) { CheckBoxUseProxyChange(s); };
+    ButtonUninstallNow->OnClick = [this](TObject* s) { ButtonUninstallNowClick(s); };
+    ButtonDetectIEProxy->OnClick = [this](TObject* s) { ButtonDetectIEProxyClick(s); };
+    ButtonCheckNow->OnClick = [this](TObject* s) { ButtonCheckNowClick(s); };
+}
+
+// ---------------------------------------------------------------------------------------
+// Window lifecycle
+
+void TFormMain::FormCreate(TObject*) {
+    NativeDragSource->SetControl(PaintBox.get());
+    PageControl->SetActivePage(TabSheetMain.get());
+    for (TGroupBox* box : {GroupBoxOptions.get(), GroupBoxNetwork.get(), GroupBoxUpdate.get(), GroupBoxWindow.get(),
+                           GroupBoxUninstall.get()})
+        box->SetAlign(TAlign::alClient);
+    ListBoxTools->SetItemIndex(0);
+
+    // The stored texts, deciphered in this order. Each is deciphered from its stored form,
+    // so a second window of the process gets the same plain texts.
+    const std::string_view key = stored::CipherKey;
+    AboutHeadingText = CryptString(stored::AboutHeadingText, key, false);
+    AboutVersionFormat = CryptString(stored::AboutVersionFormat, key, false);
+    AboutPlatformFormat = CryptString(stored::AboutPlatformFormat, key, false);
+    AboutDateFormat = CryptString(stored::AboutDateFormat, key, false);
+    AboutLabelFirst = CryptString(stored::AboutLabelFirst, key, false);
+    UpdateUrlTail = CryptString(stored::UpdateUrlTail, key, false);
+    UpdateUrlHead = CryptString(stored::UpdateUrlHead, key, false);
+    AboutLinkTarget = CryptString(stored::AboutLinkTarget, key, false);
+    AboutLabelSecond = CryptString(stored::AboutLabelSecond, key, false);
+
+    SetCaption("Grinpad " + AppVersion + " " + "64 bit");
+    TrayIcon->SetHint(Caption());
+    TrayIcon->SetIcon(Application().SmallIcon());
+    LabelAbout->SetCaption(AboutLabelFirst + " " + AboutLabelSecond);
+
+    // An error while loading leaves the rest of this handler undone; it is reported by the
+    // caller and the window is still shown.
+    LoadSettings(true);
+    if (CheckBoxAutoUpdate->Checked()) ButtonCheckNowClick(this);
+}
+
+void TFormMain::FormDestroy(TObject*) { SaveSettings(); }
+
+void TFormMain::FormCloseQuery(TObject*, bool& CanClose) {
+    if (FSkipCloseConfirm)
+        CanClose = true;
+    else
+        CanClose = AskConfirm(Handle(), "Do you want to close Grinpad now?");
+    // Either way the window goes out of the way first, as the minimise button does.
+    if (IsWindowVisible(Handle())) ShowWindow(Handle(), SW_MINIMIZE);
+}
+
+void TFormMain::ApplicationPropertiesQueryEndSession(bool& Cancel) {
+    SaveSettings();
+    Cancel = false;
+}
+
+void TFormMain::FormPaint(TObject*) { FRestoreState = WindowState(); }
+
+void TFormMain::FormWindowStateChange(TObject*) {
+    if (WindowState() == TWindowState::wsMinimized && CheckBoxHideOnMinimize->Checked()) {
+        PageControl->SetActivePage(TabSheetMain.get());
+        Hide();
+    }
+}
+
+void TFormMain::TrayIconClick(TObject*) {
+    SetWindowState(FRestoreState);
+    Show();
+}
+
+void TFormMain::UniqueInstanceOtherInstance(TObject*, int, const std::vector<std::string>&) { TrayIconClick(this); }
+
+void TFormMain::CheckBoxAlwaysOnTopChange(TObject*) {
+    SetFormStyle(CheckBoxAlwaysOnTop->Checked() ? TFormStyle::fsSystemStayOnTop : TFormStyle::fsNormal);
+}
+
+// ---------------------------------------------------------------------------------------
+// Emoticon board
+
+void TFormMain::PaintBoxPaint(TObject*) {
+    HDC canvas = PaintBox->Canvas();
+    const int width = PaintBox->ClientWidth();
+    const std::vector<TGridPoint> positions = PaintPositions(width);
+    for (int i = 0; i < static_cast<int>(positions.size()); ++i)
+        ImageList->Draw(canvas, positions[static_cast<size_t>(i)].X, positions[static_cast<size_t>(i)].Y, i, true);
+}
+
+void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
+    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    NativeDragSource->Tag = index;
+    StatusBar->SetSimpleText(HoverStatusText(index));
+}
+
+void TFormMain::NativeDragSourceDragGetStringData(TObject*, std::string& StringData) {
+    StringData = DraggedText(NativeDragSource->Tag);
+}
+
+void TFormMain::FormResize(TObject*) {
+    if (!CheckBoxSnapToGrid || !CheckBoxSnapToGrid->Checked()) return;
+    // A maximised window keeps the size the system gives it.
+    if (WindowState() != TWindowState::wsNormal) return;
+    const TGridSize snapped =
+        SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()});
+    if (snapped.Width != Width()) SetWidth(snapped.Width);
+    if (snapped.Height != Height()) SetHeight(snapped.Height);
+}
+
+// ---------------------------------------------------------------------------------------
+// About page and link label
+
+void TFormMain::PageControlChange(TObject*) {
+    // The About page's scrolling credits come with the About page itself.
+}
+
+void TFormMain::LabelAboutClick(TObject*) {
+    ShellExecuteW(nullptr, nullptr, Widen(AboutLinkTarget).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TFormMain::LabelAboutMouseEnter(TObject*) { LabelAbout->SetFontColor(clRed); }
+
+void TFormMain::LabelAboutMouseLeave(TObject*) { LabelAbout->SetFontColor(clBlue); }
+
+// ---------------------------------------------------------------------------------------
+// Tools page
+
+void TFormMain::ListBoxToolsSelectionChange(TObject*) {
+    const int index = ListBoxTools->ItemIndex();
+    GroupBoxOptions->SetVisible(index == 0);
+    GroupBoxUpdate->SetVisible(index == 1);
+    GroupBoxNetwork->SetVisible(index == 2);
+    GroupBoxWindow->SetVisible(index == 3);
+    GroupBoxUninstall->SetVisible(index == 4);
+}
+
+void TFormMain::ButtonSaveClick(TObject*) { SaveSettings(); }
+
+void TFormMain::ButtonCancelClick(TObject*) { LoadSettings(false); }
+
+void TFormMain::ButtonResetClick(TObject*) {
+    ResetSettings();
+    LoadSettings(false);
+}
+
+void TFormMain::CheckBoxAutoRunChange(TObject*) {
+    try {
+        TRegistry registry(HKEY_CURRENT_USER);
+        if (!registry.OpenKey(settings::RunKey, true)) return;
+        if (CheckBoxAutoRun->Checked()) {
+            // Written through the Unicode registry API: a path with characters outside the
+            // ANSI code page must still start at login.
+            registry.WriteStringW(settings::RunValueName, QuoteCommandLineArg(ExecutablePath()));
+        } else {
+            registry.DeleteValue(settings::RunValueName);
+        }
+        registry.CloseKey();
+    } catch (const std::exception&) {
+        ShowWarning(Handle(), "Unable to set registry autorun value!");
+    }
+}
+
+void TFormMain::CheckBoxUseProxyChange(TObject*) {
+    const bool on = CheckBoxUseProxy->Checked();
+    EditProxyHost->SetEnabled(on);
+    EditProxyPort->SetEnabled(on);
+    EditProxyUser->SetEnabled(on);
+    EditProxyPass->SetEnabled(on);
+    ButtonDetectIEProxy->SetEnabled(on);
+}
+
+void TFormMain::ButtonUninstallNowClick(TObject*) {
+    if (!AskConfirm(Handle(), "Do you want to uninstall Grinpad now?")) return;
+    FSkipCloseConfirm = true;
+    const std::wstring uninstaller = ExecutableFolder() + L"unins000.exe";
+    if (FileExists(uninstaller)) {
+        const std::wstring commandLine = QuoteCommandLineArg(uninstaller);
+        DWORD error = 0;
+        if (!StartProcess(uninstaller, commandLine, &error)) throw EProcessError(commandLine, error);
+    } else {
+        ShowWarning(Handle(), "Uninstaller not found!");
+    }
+    Close();
+}
+
+void TFormMain::ButtonDetectIEProxyClick(TObject*) {
+    // Fills the proxy edits from Internet Explorer's proxy setting; comes with the network routines.
+}
+
+void TFormMain::ButtonCheckNowClick(TObject*) {
+    // The online update check; comes with the update routines.
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings store
+
+TCheckBox& TFormMain::OptionCheckBox(settings::TOption option) const {
+    switch (option) {
+    case settings::TOption::AlwaysOnTop: return *CheckBoxAlwaysOnTop;
+    case settings::TOption::HideOnMinimize: return *CheckBoxHideOnMinimize;
+    case settings::TOption::StartIconized: return *CheckBoxStartIconized;
+    case settings::TOption::SnapToGrid: return *CheckBoxSnapToGrid;
+    case settings::TOption::AutoRun: return *CheckBoxAutoRun;
+    case settings::TOption::AutoUpdate: return *CheckBoxAutoUpdate;
+    }
+    throw std::logic_error("unknown option");
+}
+
+void TFormMain::LoadSettings(bool ApplyBounds) {
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (ApplyBounds) {
+        if (registry.OpenKeyReadOnly(settings::MainFormKey)) {
+            const auto& d = settings::BoundsDefaultsValueMissing;
+            auto read = [&](std::string_view name, int fallback) {
+                return registry.ValueExists(name) ? registry.ReadInteger(name) : fallback;
+            };
+            SetTop(read(settings::TopValue, d.Top));
+            SetLeft(read(settings::LeftValue, d.Left));
+            SetWidth(read(settings::WidthValue, d.Width));
+            SetHeight(read(settings::HeightValue, d.Height));
+        } else {
+            const auto& d = settings::BoundsDefaultsKeyMissing;
+            SetTop(d.Top);
+            SetLeft(d.Left);
+            SetWidth(d.Width);
+            SetHeight(d.Height);
+        }
+        registry.CloseKey();
+    }
+
+    if (registry.OpenKeyReadOnly(settings::OptionsKey)) {
+        CheckBoxUseProxy->SetChecked(registry.ValueExists(settings::UseProxyValue)
+                                         ? registry.ReadBool(settings::UseProxyValue)
+                                         : settings::UseProxyDefault);
+        CheckBoxUseProxyChange(CheckBoxUseProxy.get());
+        EditProxyHost->SetText(ReadStringOrEmpty(registry, settings::ProxyHostValue));
+        EditProxyPort->SetText(ReadStringOrEmpty(registry, settings::ProxyPortValue));
+        EditProxyUser->SetText(ReadStringOrEmpty(registry, settings::ProxyUserValue));
+
+        std::string password;
+        switch (registry.GetDataType(settings::ProxyPassValue)) {
+        case TRegDataType::None: break;
+        case TRegDataType::Binary: {
+            // Protected for this Windows user on this computer; anything else reads as empty.
+            const std::vector<uint8_t> blob = registry.ReadBinaryData(settings::ProxyPassValue);
+            password = UnprotectText(blob).value_or(std::string());
+            break;
+        }
+        case TRegDataType::String:
+            // The earlier form: enciphered with the proxy user name as the key.
+            password = CryptString(registry.ReadString(settings::ProxyPassValue), EditProxyUser->Text(), false);
+            break;
+        default:
+            throw ERegistryException("Invalid registry data type: \"" + std::string(settings::ProxyPassValue) + "\"");
+        }
+        EditProxyPass->SetText(password);
+        SecureZeroMemory(password.data(), password.size());
+
+        for (settings::TOption option : settings::OptionLoadOrder) {
+            const std::string_view name = settings::OptionValueName(option);
+            OptionCheckBox(option).SetChecked(registry.ValueExists(name) ? registry.ReadBool(name) : settings::OptionDefault);
+        }
+    } else {
+        CheckBoxUseProxy->SetChecked(settings::UseProxyDefault);
+        CheckBoxUseProxyChange(CheckBoxUseProxy.get());
+        EditProxyHost->SetText("");
+        EditProxyPort->SetText("");
+        EditProxyUser->SetText("");
+        EditProxyPass->SetText("");
+        for (settings::TOption option : settings::OptionDefaultsOrder) OptionCheckBox(option).SetChecked(settings::OptionDefault);
+    }
+    registry.CloseKey();
+}
+
+void TFormMain::SaveSettings() {
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (registry.OpenKey(settings::MainFormKey, true)) {
+        registry.WriteInteger(settings::TopValue, Top());
+        registry.WriteInteger(settings::LeftValue, Left());
+        registry.WriteInteger(settings::WidthValue, Width());
+        registry.WriteInteger(settings::HeightValue, Height());
+    }
+    registry.CloseKey();
+
+    if (registry.OpenKey(settings::OptionsKey, true)) {
+        registry.WriteBool(settings::UseProxyValue, CheckBoxUseProxy->Checked());
+        if (CheckBoxUseProxy->Checked()) {
+            registry.WriteString(settings::ProxyHostValue, EditProxyHost->Text());
+            registry.WriteString(settings::ProxyPortValue, EditProxyPort->Text());
+            registry.WriteString(settings::ProxyUserValue, EditProxyUser->Text());
+            std::string password = EditProxyPass->Text();
+            const std::vector<uint8_t> blob = ProtectText(password);
+            SecureZeroMemory(password.data(), password.size());
+            // The password is never stored as typed: without a protected form, nothing is written.
+            if (blob.empty())
+                throw ERegistryException("Failed to set data for value \"" + std::string(settings::ProxyPassValue) + "\"");
+            registry.WriteBinaryData(settings::ProxyPassValue, blob);
+        } else {
+            registry.WriteString(settings::ProxyHostValue, "");
+            registry.WriteString(settings::ProxyPortValue, "");
+            registry.WriteString(settings::ProxyUserValue, "");
+            registry.WriteString(settings::ProxyPassValue, "");
+        }
+        for (settings::TOption option : settings::OptionSaveOrder) {
+            registry.WriteBool(settings::OptionValueName(option), OptionCheckBox(option).Checked());
+        }
+    }
+    registry.CloseKey();
+}
+
+void TFormMain::ResetSettings() {
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (registry.KeyExists(settings::ProgramKey)) registry.DeleteKey(settings::OptionsKey);
+}
+
+}  // namespace grinpad

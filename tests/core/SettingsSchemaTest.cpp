@@ -1,0 +1,50 @@
+#include "SettingsSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace grinpad::settings {
+namespace {
+
+struct BoundsCase {
+    const char* name;
+    std::optional<TStoredBounds> stored;
+    TWindowBounds expected;
+};
+
+class ResolveBoundsTest : public testing::TestWithParam<BoundsCase> {};
+
+TEST_P(ResolveBoundsTest, TakesStoredValuesOrTheirDefaults) {
+    EXPECT_EQ(ResolveWindowBounds(GetParam().stored), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveBoundsTest,
+    testing::Values(BoundsCase{"KeyMissing", std::nullopt, {100, 100, 308, 295}},
+                    BoundsCase{"KeyEmpty", TStoredBounds{}, {100, 100, 483, 215}},
+                    BoundsCase{"AllStored", TStoredBounds{10, -20, 600, 400}, {10, -20, 600, 400}},
+                    BoundsCase{"OnlyWidthMissing", TStoredBounds{10, 20, std::nullopt, 400}, {10, 20, 483, 400}},
+                    BoundsCase{"OnlyHeightMissing", TStoredBounds{10, 20, 300, std::nullopt}, {10, 20, 300, 215}},
+                    BoundsCase{"OnlyTopStored", TStoredBounds{-5, std::nullopt, std::nullopt, std::nullopt},
+                               {-5, 100, 483, 215}}),
+    [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
+
+TEST(SettingsSchemaTest, RunValueDataQuotesThePath) {
+    EXPECT_EQ(RunValueData("C:\\Program Files\\Grinpad\\Grinpad.exe"), "\"C:\\Program Files\\Grinpad\\Grinpad.exe\"");
+    EXPECT_EQ(RunValueData("C:\\Users\\Zo\xC3\xAB\\Grinpad.exe"), "\"C:\\Users\\Zo\xC3\xAB\\Grinpad.exe\"");
+    EXPECT_EQ(RunValueData(""), "\"\"");
+}
+
+TEST(SettingsSchemaTest, EachOptionOrderNamesEveryOptionOnce) {
+    for (const auto& order : {OptionLoadOrder, OptionDefaultsOrder, OptionSaveOrder}) {
+        std::set<std::string_view> names;
+        for (TOption option : order) names.insert(OptionValueName(option));
+        EXPECT_EQ(names, (std::set<std::string_view>{"AlwaysOnTop", "HideOnMinimize", "StartIconized", "SnapToGrid",
+                                                     "AutoRun", "AutoUpdate"}));
+    }
+}
+
+}  // namespace
+}  // namespace grinpad::settings

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Drags the sixth emoticon (column 5, row 0 of the board) out of a running program into
+# another program by real mouse input, once to the end and once cancelled with Escape.
+#
+#   drag_drop_e2e.sh WINE_RUN SOURCE_EXE DROPTARGET_EXE BUILD_DIR BOARDLOCATOR_EXE TITLE EXPECTED [SOURCE_ARGS...]
+#
+# WINE_RUN runs a Windows program in the build's prefix and display; SOURCE_EXE is the
+# program dragged from, found by its window caption starting with TITLE; EXPECTED is the
+# text the drop must deliver. Every program runs in the prefix's one virtual desktop, which
+# sits on the X display named in BUILD_DIR/wine/display. A screenshot of the finished drag
+# is kept in BUILD_DIR/artifacts.
+set -euo pipefail
+
+wine_run=${1:?wine-run.sh}
+source_exe=${2:?program to drag from}
+target_exe=${3:?droptarget.exe}
+build_dir=${4:?build directory}
+locator_exe=${5:?boardlocator.exe}
+title=${6:?window caption of the program to drag from}
+expected=${7:?expected dropped text}
+shift 7
+source_args=("$@")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DISPLAY=$(cat "$build_dir/wine/display" 2>/dev/null) || fail "no display: is the wine fixture running?"
+export DISPLAY
+
+name=$(basename "$source_exe" .exe)
+work=$(mktemp -d "$build_dir/dragdrop-e2e.$name.XXXXXX")
+artifacts="$build_dir/artifacts"
+mkdir -p "$artifacts"
+log="$work/target.log"
+: >"$log"
+# The prefix sees the Unix file system as drive Z:.
+log_win="Z:$(echo "$log" | tr '/' '\\')"
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# Waits up to $1 seconds for a line of the log to match the pattern $2.
+wait_for_line() {
+    local deadline=$((SECONDS + $1))
+    while ! grep -Eq "$2" "$log"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
+show_log() { echo "--- drop target log:" >&2; cat "$log" >&2; }
+
+# The main program is told not to check for updates and not to start hidden.
+if [ "$name" = "Grinpad" ]; then
+    for value in AutoUpdate StartIconized AlwaysOnTop SnapToGrid; do
+        "$wine_run" reg add 'HKCU\Software\Grinpad\Options' /v "$value" /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+            fail "could not set $value"
+    done
+fi
+
+# 1. The drop target, right of and below the board, well clear of it.
+target_x=600 target_y=300 target_w=380 target_h=300
+"$wine_run" "$target_exe" "$log_win" "$target_x" "$target_y" "$target_w" "$target_h" \
+    >"$work/droptarget.out" 2>&1 &
+pids+=($!)
+wait_for_line 60 '^READY' || { show_log; fail "drop target did not get ready"; }
+
+# 2. The program to drag from; wait until its board can be found.
+"$wine_run" "$source_exe" "${source_args[@]}" >"$work/source.out" 2>&1 &
+pids+=($!)
+board=""
+deadline=$((SECONDS + 90))
+while [ -z "$board" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no window with caption \"$title\" appeared"
+    sleep 0.5
+    board=$("$wine_run" "$locator_exe" "$title" 2>/dev/null | tr -d '\r') || board=""
+done
+read -r board_x board_y <<<"$board"
+echo "board of \"$title\" at $board_x,$board_y"
+
+# Windows screen coordinates are relative to the virtual desktop's X window.
+desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
+[ -n "$desktop" ] || fail "no Wine desktop window on $DISPLAY"
+eval "$(xdotool getwindowgeometry --shell "$desktop")"
+offset_x=$X offset_y=$Y
+
+# Picture 5: column 5, row 0 of the 25-pixel grid, at its middle.
+from_x=$((offset_x + board_x + 5 * 25 + 12))
+from_y=$((offset_y + board_y + 12))
+to_x=$((offset_x + target_x + target_w / 2))
+to_y=$((offset_y + target_y + target_h / 2))
+path=()
+for step in 1 2 3 4 5 6; do
+    path+=(mousemove $((from_x + (to_x - from_x) * step / 6)) $((from_y + (to_y - from_y) * step / 6)) sleep 0.15)
+done
+
+# Wine turns X key presses into Windows keys through the process that owns the X window
+# with the input focus, and the drag loop sees only keys that reach its own thread: so the
+# source's X window (named like its caption) is given the X focus before each drag.
+focus_source() {
+    local window
+    window=$(xdotool search --name "^$title" | head -n 1)
+    [ -n "$window" ] || fail "no X window for \"$title\""
+    xdotool windowfocus "$window"
+}
+
+# Let the windows settle before the first press.
+sleep 1
+
+# 3. A whole drag: press, move past the five-pixel dead zone and on to the target, release.
+focus_source
+xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
+    mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 mouseup 1
+wait_for_line 15 '^TEXT |^NOTEXT ' || { show_log; fail "nothing was dropped"; }
+sleep 0.5
+import -window root -display "$DISPLAY" "$artifacts/drag-$name.png" 2>/dev/null ||
+    echo "note: no screenshot taken" >&2
+
+first_enter=$(grep -m1 '^ENTER' "$log" || true)
+[ "$first_enter" = "ENTER CF_UNICODETEXT CF_TEXT" ] ||
+    { show_log; fail "offered formats: \"$first_enter\", wanted CF_UNICODETEXT then CF_TEXT only"; }
+grep -qx 'DROP' "$log" || { show_log; fail "no DROP"; }
+dropped=$(grep -m1 -E '^TEXT |^NOTEXT ' "$log")
+[ "$dropped" = "TEXT $expected" ] || { show_log; fail "dropped \"$dropped\", wanted \"TEXT $expected\""; }
+echo "drop delivered: $dropped"
+
+# 4. A cancelled drag: Escape while the button is still down; nothing may be dropped.
+lines_before=$(wc -l <"$log")
+focus_source
+xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
+    mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 \
+    key Escape sleep 0.4 mouseup 1
+sleep 2
+cancelled=$(tail -n +"$((lines_before + 1))" "$log")
+echo "$cancelled" | grep -qx 'ENTER CF_UNICODETEXT CF_TEXT' ||
+    { show_log; fail "the second drag never reached the target"; }
+if echo "$cancelled" | grep -qE '^(DROP|TEXT |NOTEXT )'; then
+    show_log
+    fail "Escape did not cancel the drag"
+fi
+echo "$cancelled" | grep -qx 'LEAVE' || { show_log; fail "the target was not told that the drag left"; }
+echo "Escape cancelled the drag"
+
+# Both programs are still running after the two drags.
+for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || fail "a program ended during the test"; done
+echo "PASS"

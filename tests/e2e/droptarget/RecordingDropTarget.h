@@ -1,0 +1,45 @@
+#pragma once
+// An OLE drop target that writes down what a drag offers and what it drops, one line per
+// event, through a sink the owner provides:
+//   ENTER <formats in enumeration order>   (CF_UNICODETEXT, CF_TEXT, CF_HDROP or a number)
+//   LEAVE
+//   DROP
+//   TEXT <the dropped CF_UNICODETEXT text as UTF-8>   or   NOTEXT 0x<GetData result>
+// It accepts copy and nothing else.
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <functional>
+#include <string>
+
+class TRecordingDropTarget final : public IDropTarget {
+public:
+    using TLineSink = std::function<void(const std::string& Line)>;
+
+    explicit TRecordingDropTarget(TLineSink Sink);
+    TRecordingDropTarget(const TRecordingDropTarget&) = delete;
+    TRecordingDropTarget& operator=(const TRecordingDropTarget&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt,
+                                        DWORD* pdwEffect) override;
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) override;
+    HRESULT STDMETHODCALLTYPE DragLeave() override;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) override;
+
+    // "CF_UNICODETEXT", "CF_TEXT", "CF_HDROP", otherwise the number.
+    static std::string FormatName(CLIPFORMAT Format);
+
+private:
+    ~TRecordingDropTarget() = default;
+    void Write(const std::string& line);
+
+    LONG FRefCount = 1;
+    TLineSink FSink;
+};
+
+std::string Utf16ToUtf8(const wchar_t* text, std::size_t units);

@@ -1,0 +1,58 @@
+#pragma once
+// A fixture that creates the real main window on a clean registry and answers its
+// message boxes.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+
+#include "AppVersion.h"
+#include "Application.h"
+#include "UnitMainForm.h"
+#include "WinTestSupport.h"
+
+namespace grinpad::test {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+        InitCommonControlsEx(&controls);
+        Application().Title = "Grinpad";
+        AppVersion = "1.0.0.115";
+    }
+
+    void SetUp() override {
+        ClearProgramSettings();
+        boxes = std::make_unique<TMessageBoxRecorder>(IDNO);
+    }
+
+    void TearDown() override {
+        Destroy();
+        boxes.reset();
+        ClearProgramSettings();
+    }
+
+    TFormMain& Create() {
+        form = std::make_unique<TFormMain>();
+        Application().MainForm = form.get();
+        return *form;
+    }
+
+    void Destroy() {
+        if (Application().MainForm == form.get()) Application().MainForm = nullptr;
+        form.reset();
+        PumpMessages(10);
+    }
+
+    std::unique_ptr<TFormMain> form;
+    std::unique_ptr<TMessageBoxRecorder> boxes;
+};
+
+inline const std::string kMainFormKey = "Software\\Grinpad\\MainForm";
+inline const std::string kOptionsKey = "Software\\Grinpad\\Options";
+inline const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+}  // namespace grinpad::test

@@ -1,0 +1,293 @@
+// The main window's component tree as built, the program's version, the start-hidden
+// setting and the notice a second start sends.
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "MainFormFixture.h"
+#include "WinText.h"
+
+using namespace grinpad;
+using namespace grinpad::test;
+
+namespace {
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[128] = {};
+    GetClassNameW(hwnd, name, 128);
+    return name;
+}
+
+bool HasStyle(HWND hwnd, LONG_PTR style) { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & style) == style; }
+
+// Names of the tab-stop children of a container, in the order Tab visits them.
+std::vector<std::string> TabOrderOf(const TControl& container) {
+    std::map<HWND, std::string> names;
+    for (TControl* c : container.Controls()) names[c->Handle()] = c->Name;
+    std::vector<std::string> order;
+    for (HWND child = GetWindow(container.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HasStyle(child, WS_TABSTOP) && names.count(child)) order.push_back(names[child]);
+    return order;
+}
+
+struct TExpected {
+    TControl* control;
+    const wchar_t* className;
+    TControl* parent;
+    TRect bounds;
+    const char* caption;  // nullptr: not checked
+    bool visible;
+    bool enabled;
+};
+
+}  // namespace
+
+class LayoutTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        // The stored design's window size, so the table's own numbers apply.
+        WriteDword(kMainFormKey, "Left", 669);
+        WriteDword(kMainFormKey, "Top", 129);
+        WriteDword(kMainFormKey, "Width", 482);
+        WriteDword(kMainFormKey, "Height", 214);
+        Create();
+    }
+};
+
+TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
+    TFormMain& f = *form;
+    ASSERT_EQ(f.Width(), 482);
+    ASSERT_EQ(f.Height(), 214);
+    const int bar = f.StatusBar->BoundsRect().Height;
+    ASSERT_GT(bar, 10);
+    const int panelHeight = 214 - bar;
+    const TRect page = f.TabSheetMain->BoundsRect();
+    const int pw = page.Width, ph = page.Height;
+    ASSERT_GT(pw, 400);
+    ASSERT_GT(ph, 100);
+
+    const std::vector<TExpected> table = {
+        {f.StatusBar.get(), STATUSCLASSNAMEW, &f, {0, panelHeight, 482, bar}, "", true, true},
+        {f.Panel1.get(), L"GrinpadContainer", &f, {0, 0, 482, panelHeight}, "", true, true},
+        {f.PageControl.get(), WC_TABCONTROLW, f.Panel1.get(), {0, 0, 482, panelHeight - 19}, nullptr, true, true},
+        {f.LabelAbout.get(), L"Static", f.Panel1.get(), {0, panelHeight - 19, 482, 19}, "Grinpad home page", true, true},
+        {f.TabSheetMain.get(), L"GrinpadContainer", f.PageControl.get(), page, nullptr, true, true},
+        {f.TabSheetTools.get(), L"GrinpadContainer", f.PageControl.get(), page, nullptr, false, true},
+        {f.TabSheetAbout.get(), L"GrinpadContainer", f.PageControl.get(), page, nullptr, false, true},
+        {f.PaintBox.get(), L"GrinpadContainer", f.TabSheetMain.get(), {0, 0, pw, ph}, nullptr, true, true},
+        {f.GroupBoxOptions.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Options", true, true},
+        {f.PanelLeft.get(), L"GrinpadContainer", f.TabSheetTools.get(), {0, 0, 90, ph}, "", true, true},
+        {f.GroupBoxNetwork.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Network", false, true},
+        {f.GroupBoxUpdate.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Update", false, true},
+        {f.GroupBoxWindow.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Window", false, true},
+        {f.GroupBoxUninstall.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Uninstall", false, true},
+        {f.ListBoxTools.get(), L"ListBox", f.PanelLeft.get(), {6, 8, 80, 108}, nullptr, true, true},
+        {f.ButtonSave.get(), L"Button", f.PanelLeft.get(), {6, 128, 80, 25}, "Save", true, true},
+        {f.ButtonCancel.get(), L"Button", f.PanelLeft.get(), {6, 160, 80, 25}, "Cancel", true, true},
+        {f.ButtonReset.get(), L"Button", f.PanelLeft.get(), {6, 192, 80, 25}, "Reset", true, true},
+        {f.CheckBoxAutoRun.get(), L"Button", f.GroupBoxOptions.get(), {8, 6, 182, 19}, "Auto Run On Windows Startup", true, true},
+        {f.CheckBoxUseProxy.get(), L"Button", f.GroupBoxNetwork.get(), {8, 6, 119, 19}, "Use Network Proxy", true, true},
+        {f.ButtonDetectIEProxy.get(), L"Button", f.GroupBoxNetwork.get(), {7, 32, 108, 25}, "Detect IE Proxy", true, false},
+        {f.EditProxyHost.get(), L"Edit", f.GroupBoxNetwork.get(), {8, 81, 124, 23}, "", true, false},
+        {f.EditProxyHost->EditLabel(), L"Static", f.GroupBoxNetwork.get(), {8, 63, 124, 15}, "Host", true, true},
+        {f.EditProxyPort.get(), L"Edit", f.GroupBoxNetwork.get(), {142, 81, 50, 23}, "", true, false},
+        {f.EditProxyPort->EditLabel(), L"Static", f.GroupBoxNetwork.get(), {142, 63, 50, 15}, "Port", true, true},
+        {f.EditProxyUser.get(), L"Edit", f.GroupBoxNetwork.get(), {8, 129, 124, 23}, "", true, false},
+        {f.EditProxyUser->EditLabel(), L"Static", f.GroupBoxNetwork.get(), {8, 111, 124, 15}, "Username", true, true},
+        {f.EditProxyPass.get(), L"Edit", f.GroupBoxNetwork.get(), {142, 129, 124, 23}, "", true, false},
+        {f.EditProxyPass->EditLabel(), L"Static", f.GroupBoxNetwork.get(), {142, 111, 124, 15}, "Password", true, true},
+        {f.CheckBoxAutoUpdate.get(), L"Button", f.GroupBoxUpdate.get(), {8, 6, 87, 19}, "Auto Update", true, true},
+        {f.ButtonCheckNow.get(), L"Button", f.GroupBoxUpdate.get(), {7, 32, 108, 25}, "Check Now", true, true},
+        {f.LabelUpdate.get(), L"Static", f.GroupBoxUpdate.get(), {8, 64, 99, 15}, "Check For Updates", true, true},
+        {f.CheckBoxAlwaysOnTop.get(), L"Button", f.GroupBoxWindow.get(), {8, 6, 100, 19}, "Always On Top", true, true},
+        {f.CheckBoxHideOnMinimize.get(), L"Button", f.GroupBoxWindow.get(), {8, 30, 116, 19}, "Hide On Minimize", true, true},
+        {f.CheckBoxStartIconized.get(), L"Button", f.GroupBoxWindow.get(), {8, 54, 91, 19}, "Start Iconized", true, true},
+        {f.CheckBoxSnapToGrid.get(), L"Button", f.GroupBoxWindow.get(), {8, 78, 88, 19}, "Snap To Grid", true, true},
+        {f.ButtonUninstallNow.get(), L"Button", f.GroupBoxUninstall.get(), {7, 8, 108, 25}, "Uninstall Now", true, true},
+        {f.Label2.get(), L"Static", f.GroupBoxUninstall.get(), {8, 40, 182, 24}, "Start the Grinpad Uninstaller.", true, true},
+        {f.ImageAbout.get(), L"Static", f.TabSheetAbout.get(), {132, 72, 200, 200}, nullptr, false, true},
+    };
+    for (const TExpected& e : table) {
+        SCOPED_TRACE(e.control->Name);
+        EXPECT_EQ(_wcsicmp(ClassOf(e.control->Handle()).c_str(), e.className), 0) << Narrow(ClassOf(e.control->Handle()));
+        EXPECT_EQ(GetParent(e.control->Handle()), e.parent->Handle());
+        const TRect r = e.control->BoundsRect();
+        EXPECT_EQ(r, e.bounds) << r.Left << "," << r.Top << "," << r.Width << "," << r.Height;
+        if (e.caption) EXPECT_EQ(e.control->Caption(), e.caption);
+        EXPECT_EQ(e.control->Visible(), e.visible);
+        EXPECT_EQ(e.control->Enabled(), e.enabled);
+    }
+}
+
+TEST_F(LayoutTest, TabOrderFollowsTheDesign) {
+    TFormMain& f = *form;
+    using ::testing::ElementsAre;
+    EXPECT_THAT(TabOrderOf(*f.PanelLeft), ElementsAre("ListBoxTools", "ButtonSave", "ButtonCancel", "ButtonReset"));
+    EXPECT_THAT(TabOrderOf(*f.GroupBoxWindow), ElementsAre("CheckBoxAlwaysOnTop", "CheckBoxStartIconized",
+                                                           "CheckBoxHideOnMinimize", "CheckBoxSnapToGrid"));
+    EXPECT_THAT(TabOrderOf(*f.GroupBoxNetwork),
+                ElementsAre("CheckBoxUseProxy", "ButtonDetectIEProxy", "EditProxyHost", "EditProxyPort",
+                            "EditProxyUser", "EditProxyPass"));
+    EXPECT_THAT(TabOrderOf(*f.GroupBoxUpdate), ElementsAre("CheckBoxAutoUpdate", "ButtonCheckNow"));
+    // Containers take part in the order as well: the group boxes before and after the left panel.
+    std::vector<std::string> tools;
+    for (HWND child = GetWindow(f.TabSheetTools->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (TControl* c = TControl::FromHandle(child); c && c->TabOrder() >= 0) tools.push_back(c->Name);
+    EXPECT_THAT(tools, ElementsAre("GroupBoxOptions", "PanelLeft", "GroupBoxNetwork", "GroupBoxUpdate",
+                                   "GroupBoxWindow", "GroupBoxUninstall"));
+    // Labels take no focus.
+    EXPECT_FALSE(HasStyle(f.LabelUpdate->Handle(), WS_TABSTOP));
+    EXPECT_FALSE(HasStyle(f.Label2->Handle(), WS_TABSTOP));
+}
+
+TEST_F(LayoutTest, WindowFrameTextsAndItems) {
+    TFormMain& f = *form;
+    EXPECT_EQ(f.Caption(), "Grinpad 1.0.0.115 64 bit");
+    EXPECT_EQ(f.TrayIcon->Hint(), f.Caption());
+    EXPECT_TRUE(f.TrayIcon->Visible());
+    EXPECT_NE(f.TrayIcon->Icon(), nullptr);
+    const LONG_PTR style = GetWindowLongPtrW(f.Handle(), GWL_STYLE);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0) << "no maximise button";
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_THICKFRAME, 0) << "sizeable";
+    EXPECT_NE(style & WS_SYSMENU, 0);
+
+    ASSERT_EQ(f.ListBoxTools->Count(), 5);
+    const std::vector<std::string> items = {"Options", "  Update", "    Network", "  Window", "Uninstall"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.ListBoxTools->Item(i), items[static_cast<size_t>(i)]);
+    EXPECT_EQ(f.ListBoxTools->ItemIndex(), 0);
+    EXPECT_EQ(SendMessageW(f.ListBoxTools->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
+
+    std::vector<std::string> tabs;
+    for (TTabSheet* page : f.PageControl->Pages()) {
+        wchar_t text[32] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 32;
+        SendMessageW(f.PageControl->Handle(), TCM_GETITEMW, page->PageIndex(), reinterpret_cast<LPARAM>(&item));
+        tabs.push_back(Narrow(text));
+    }
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Main", "Tools", "About"}));
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get());
+
+    // The password edit shows each character as "*".
+    EXPECT_EQ(SendMessageW(f.EditProxyPass->Handle(), EM_GETPASSWORDCHAR, 0, 0), L'*');
+    EXPECT_EQ(SendMessageW(f.EditProxyHost->Handle(), EM_GETPASSWORDCHAR, 0, 0), 0);
+
+    // The link label: Arial, 13 pixels, blue, centred, hand cursor across its whole width.
+    LOGFONTW font{};
+    GetObjectW(f.LabelAbout->Font(), sizeof(font), &font);
+    EXPECT_STREQ(font.lfFaceName, L"Arial");
+    EXPECT_EQ(font.lfHeight, -13);
+    EXPECT_EQ(f.LabelAbout->FontColor(), 0xFF0000u);
+    EXPECT_TRUE(HasStyle(f.LabelAbout->Handle(), SS_CENTER));
+    const TRect label = f.LabelAbout->BoundsRect();
+    POINT edge{label.Left + 2, label.Top + label.Height / 2};
+    ClientToScreen(f.Panel1->Handle(), &edge);
+    EXPECT_EQ(SendMessageW(f.LabelAbout->Handle(), WM_NCHITTEST, 0, MAKELPARAM(edge.x, edge.y)), HTCLIENT);
+
+    EXPECT_EQ(f.ImageList->Count(), 114);
+    EXPECT_EQ(f.ImageList->Width(), 24);
+    EXPECT_EQ(f.ImageAbout->PictureData.size() > 8 && f.ImageAbout->PictureData[1] == 'P', true) << "a PNG picture";
+}
+
+TEST(AppVersionTest, ReadsTheVersionResource) {
+    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/src/win/Grinpad.exe")), "1.0.0.115");
+    // The test program carries the same resources; an empty name means the running program.
+    EXPECT_EQ(GetAppVersion(), "1.0.0.115");
+    // A program without a version resource, and a file that is no program.
+    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/tests/e2e/wininfo.exe")), "");
+    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/CMakeCache.txt")), "");
+    EXPECT_EQ(GetAppVersion(L"Z:\\no\\such\\file.exe"), "");
+}
+
+TEST(StartIconizedTest, StoredValueDecidesWhetherTheWindowStartsHidden) {
+    struct Case {
+        const char* what;
+        int kind;  // 0 no key, 1 key without value, 2 DWORD, 3 REG_SZ, 4 REG_BINARY
+        DWORD value;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"no key", 0, 0, false},       {"no value", 1, 0, false},  {"zero", 2, 0, false},
+        {"one", 2, 1, true},           {"two", 2, 2, true},        {"all bits", 2, 0xFFFFFFFF, true},
+        {"text \"1\"", 3, 0, false},   {"binary", 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProgramSettings();
+        if (c.kind >= 1) WriteDword(kOptionsKey, "AutoUpdate", 0);
+        if (c.kind == 2) WriteDword(kOptionsKey, "StartIconized", c.value);
+        if (c.kind == 3) WriteText(kOptionsKey, "StartIconized", "1");
+        if (c.kind == 4) WriteBytes(kOptionsKey, "StartIconized", {1, 0, 0, 0});
+        EXPECT_EQ(ReadStartIconized(), c.hidden);
+    }
+    ClearProgramSettings();
+}
+
+TEST(UniqueInstanceNoticeTest, RoundTripsParameters) {
+    const std::vector<std::wstring> parameters = {L"", L"/x", L"with blank", L"Jos\u00e9 \u6f22\u5b57"};
+    const std::vector<unsigned char> notice = TUniqueInstance::EncodeNotice(parameters);
+    const auto decoded = TUniqueInstance::DecodeNotice(notice.data(), notice.size());
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, parameters);
+    const auto none = TUniqueInstance::EncodeNotice({});
+    ASSERT_TRUE(TUniqueInstance::DecodeNotice(none.data(), none.size()).has_value());
+    EXPECT_TRUE(TUniqueInstance::DecodeNotice(none.data(), none.size())->empty());
+}
+
+TEST(UniqueInstanceNoticeTest, RejectsMalformedNotices) {
+    const std::vector<unsigned char> good = TUniqueInstance::EncodeNotice({L"ab", L"c"});
+    auto with = [&](auto change) {
+        std::vector<unsigned char> bytes = good;
+        change(bytes);
+        return bytes;
+    };
+    const std::vector<std::pair<const char*, std::vector<unsigned char>>> cases = {
+        {"empty", {}},
+        {"short count", {1, 0}},
+        {"truncated", with([](auto& b) { b.pop_back(); })},
+        {"trailing byte", with([](auto& b) { b.push_back(0); })},
+        {"count larger than content", with([](auto& b) { b[0] = 3; })},
+        {"length past the end", with([](auto& b) { b[4] = 0xFF; b[5] = 0xFF; })},
+        {"huge count", {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"huge length", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(TUniqueInstance::DecodeNotice(bytes.data(), bytes.size()).has_value());
+    }
+    EXPECT_FALSE(TUniqueInstance::DecodeNotice(nullptr, 0).has_value());
+    std::vector<unsigned char> tooBig(TUniqueInstance::MaxNoticeBytes + 4, 0);
+    EXPECT_FALSE(TUniqueInstance::DecodeNotice(tooBig.data(), tooBig.size()).has_value());
+}
+
+TEST_F(MainFormTest, ANoticeFromALaterCopyBringsTheHiddenWindowBack) {
+    TFormMain& f = Create();
+    f.Show();
+    PumpMessages();
+    ShowWindow(f.Handle(), SW_MINIMIZE);  // Hide On Minimize is on by default: off to the tray
+    PumpMessages();
+    ASSERT_FALSE(IsWindowVisible(f.Handle()));
+    ASSERT_TRUE(f.UniqueInstance->Listening());
+    // Something that is not a notice of ours changes nothing.
+    HWND listener = FindWindowExW(HWND_MESSAGE, nullptr, L"Grinpad.UniqueInstance",
+                                  TUniqueInstance::Identity({}).c_str());
+    ASSERT_NE(listener, nullptr);
+    char junk[] = "junk";
+    COPYDATASTRUCT foreign{0x1234, sizeof(junk), junk};
+    EXPECT_EQ(SendMessageW(listener, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&foreign)), FALSE);
+    COPYDATASTRUCT broken{TUniqueInstance::NoticeTag, sizeof(junk), junk};
+    EXPECT_EQ(SendMessageW(listener, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&broken)), FALSE);
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(f.Handle()));
+
+    EXPECT_TRUE(TUniqueInstance::NotifyRunningInstance(TUniqueInstance::Identity({}), {L"/anything"}));
+    PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(f.Handle()));
+    EXPECT_FALSE(IsIconic(f.Handle()));
+    EXPECT_EQ(f.WindowState(), TWindowState::wsNormal);
+}

@@ -1,0 +1,412 @@
+#!/usr/bin/python3
+"""Makes the 114 emoticon pictures and the picture block the program carries.
+
+Full mode (the default) installs the npm package emoji-datasource-google into a scratch
+folder, takes its 64 px Noto Color Emoji images, crops all of them with one shared square
+box, scales them to 24 x 24 and cuts the alpha to fully opaque or fully transparent.  It
+writes resources/emoticons/NNN-code.png, one reviewable picture per index, and then builds
+resources/emoticons.bin from those PNGs.
+
+--from-pngs builds resources/emoticons.bin from the committed PNGs alone, so a picture that
+was replaced by hand reaches the block without npm.
+
+Block layout, integers little-endian:
+    "Li" | count u32 | width u32 | height u32 | count x height x width pixels (B, G, R, A)
+Pictures follow in index order, rows top to bottom.  Alpha is 0 or 255 and every
+transparent pixel is white.
+
+Runs with Debian's Python and python3-pil:  /usr/bin/python3 tools/make_emoticons.py
+"""
+
+import argparse
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+
+from PIL import Image
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RESOURCES = os.path.join(ROOT, "resources")
+PNG_DIR = os.path.join(RESOURCES, "emoticons")
+BLOCK_PATH = os.path.join(RESOURCES, "emoticons.bin")
+NOTICE_PATH = os.path.join(RESOURCES, "NOTICE-emoticons.txt")
+DEFAULT_WORK_DIR = os.path.join(ROOT, "build", "emoji-source")
+
+PACKAGE = "emoji-datasource-google"
+PACKAGE_VERSION = "16.0.0"
+SOURCE_SUBDIR = os.path.join("img", "google", "64")
+
+SIGNATURE = b"Li"
+SIDE = 24
+PICTURE_BYTES = SIDE * SIDE * 4
+HEADER = struct.Struct("<2sIII")
+
+# Alpha (0..255) at and above which a scaled pixel becomes opaque.  About 0.3 coverage keeps
+# the one-pixel strokes of the spider's legs and the bicycle's frame while it drops the faint
+# fringe that Lanczos leaves around round shapes.
+ALPHA_CUTOFF = 80
+
+# Index order is the program's catalogue order: (code, code points, fallback code points).
+# The fallback is used only when the package has no image for the first sequence.
+EMOTICONS = [
+    ("smile", "1F642", ""),
+    ("sad", "1F641", ""),
+    ("laugh", "1F606", ""),
+    ("cool", "1F60E", ""),
+    ("surprised", "1F62E", ""),
+    ("wink", "1F609", ""),
+    ("cry", "1F62D", ""),
+    ("sweat", "1F613", ""),
+    ("speechless", "1F610", ""),
+    ("kiss", "1F618", ""),
+    ("tongueout", "1F61B", ""),
+    ("blush", "1F60A", ""),
+    ("wonder", "1F928", ""),
+    ("sleepy", "1F62A", ""),
+    ("dull", "1F611", ""),
+    ("inlove", "1F60D", ""),
+    ("eg", "1F608", ""),
+    ("fingerscrossed", "1F91E", ""),
+    ("yawn", "1F971", ""),
+    ("puke", "1F92E", ""),
+    ("doh", "1F616", ""),
+    ("angry", "1F620", ""),
+    ("wasntme", "1F644", ""),
+    ("party", "1F973", ""),
+    ("worry", "1F61F", ""),
+    ("mmm", "1F60B", ""),
+    ("nerdy", "1F913", ""),
+    ("lipssealed", "1F910", ""),
+    ("hi", "1F44B", ""),
+    ("facepalm", "1F926", ""),
+    ("devil", "1F47F", ""),
+    ("angel", "1F607", ""),
+    ("envy", "1F612", ""),
+    ("wait", "261D FE0F", ""),
+    ("hug", "1F917", ""),
+    ("makeup", "1F484", ""),
+    ("giggle", "1F92D", ""),
+    ("clap", "1F44F", ""),
+    ("think", "1F914", ""),
+    ("bow", "1F647", ""),
+    ("rofl", "1F923", ""),
+    ("whew", "1F62E 200D 1F4A8", "1F605"),
+    ("happy", "1F604", ""),
+    ("smirk", "1F60F", ""),
+    ("nod", "1F642 200D 2195 FE0F", "1F646"),
+    ("shake", "1F642 200D 2194 FE0F", "1F645"),
+    ("waiting", "23F3", ""),
+    ("emo", "1F614", ""),
+    ("yes", "1F44D", ""),
+    ("no", "1F44E", ""),
+    ("handshake", "1F91D", ""),
+    ("highfive", "1F64C", ""),
+    ("heart", "2764 FE0F", ""),
+    ("lalala", "1F649", ""),
+    ("heidy", "1F43F FE0F", ""),
+    ("flower", "1F337", ""),
+    ("rain", "1F327 FE0F", ""),
+    ("sun", "2600 FE0F", ""),
+    ("tumbleweed", "1F335", ""),
+    ("music", "1F3B5", ""),
+    ("bandit", "1F9B9", ""),
+    ("tmi", "1F648", ""),
+    ("coffee", "2615", ""),
+    ("pizza", "1F355", ""),
+    ("cash", "1F4B0", ""),
+    ("muscle", "1F4AA", ""),
+    ("cake", "1F382", ""),
+    ("beer", "1F37A", ""),
+    ("drink", "1F378", ""),
+    ("dance", "1F483", ""),
+    ("ninja", "1F977", ""),
+    ("star", "2B50", ""),
+    ("mooning", "1F351", ""),
+    ("finger", "1FAF5", ""),
+    ("movie", "1F3AC", ""),
+    ("smoke", "1F6AC", ""),
+    ("toivo", "1F9AE", ""),
+    ("rock", "1F918", ""),
+    ("headbang", "1F915", ""),
+    ("poolparty", "1F3CA", ""),
+    ("swear", "1F92C", ""),
+    ("bug", "1F41B", ""),
+    ("fubar", "1F92F", ""),
+    ("phone", "1F4F1", ""),
+    ("drunk", "1F974", ""),
+    ("call", "1F4DE", ""),
+    ("brokenheart", "1F494", ""),
+    ("talk", "1F5E3 FE0F", ""),
+    ("time", "23F0", ""),
+    ("punch", "1F44A", ""),
+    ("wfh", "1F3E0", ""),
+    ("skype", "1F4AC", ""),
+    ("mail", "2709 FE0F", ""),
+    ("zilmer", "1F9D1", ""),
+    ("hollest", "1F9D4", ""),
+    ("oliver", "1F471", ""),
+    ("soccer", "26BD", ""),
+    ("talktothehand", "270B", ""),
+    ("dog", "1F436", ""),
+    ("shielddeflect", "1F6E1 FE0F", ""),
+    ("idea", "1F4A1", ""),
+    ("sheep", "1F411", ""),
+    ("blackwidow", "1F577 FE0F", ""),
+    ("bike", "1F6B2", ""),
+    ("nickfury", "1F576 FE0F", ""),
+    ("bucky", "1F9BE", ""),
+    ("cat", "1F431", ""),
+    ("captain", "1F9B8", ""),
+    ("anger", "1F621", ""),
+    ("disgust", "1F922", ""),
+    ("fear", "1F631", ""),
+    ("joy", "1F602", ""),
+    ("sadness", "1F622", ""),
+    ("rainbow", "1F308", ""),
+]
+
+CODES = [code for code, _, _ in EMOTICONS]
+
+try:
+    LANCZOS = Image.Resampling.LANCZOS
+except AttributeError:  # Pillow before 9.1
+    LANCZOS = Image.LANCZOS
+
+
+class EmoticonError(Exception):
+    """A picture or the block does not have the form the program needs."""
+
+
+def picture_file_name(index, code):
+    return "%03d-%s.png" % (index, code)
+
+
+def picture_file_names():
+    return [picture_file_name(i, code) for i, code in enumerate(CODES)]
+
+
+# ---------------------------------------------------------------------------------------
+# Block from PNGs: the one path by which pictures reach emoticons.bin.
+
+
+def read_picture_png(path):
+    """Returns the picture's 576 pixels as (r, g, b, a), rows top to bottom.
+
+    The picture must be 24 x 24 with alpha 0 or 255 only.  Transparent pixels come back
+    white whatever colour the file stores for them.
+    """
+    with Image.open(path) as im:
+        im.load()
+        if im.size != (SIDE, SIDE):
+            raise EmoticonError("%s: size %dx%d, expected %dx%d"
+                                % (path, im.size[0], im.size[1], SIDE, SIDE))
+        rgba = im.convert("RGBA")
+    pixels = list(rgba.getdata())
+    partial = sorted({a for (_, _, _, a) in pixels if a not in (0, 255)})
+    if partial:
+        raise EmoticonError("%s: alpha values other than 0 and 255: %s"
+                            % (path, ", ".join(str(a) for a in partial[:8])))
+    pixels = [(r, g, b, a) if a == 255 else (255, 255, 255, 0) for (r, g, b, a) in pixels]
+    if not any(a == 255 for (_, _, _, a) in pixels):
+        raise EmoticonError("%s: no opaque pixel" % path)
+    return pixels
+
+
+def encode_block(pictures):
+    """pictures: one list of SIDE*SIDE (r, g, b, a) per index, in index order."""
+    out = bytearray(HEADER.pack(SIGNATURE, len(pictures), SIDE, SIDE))
+    for pixels in pictures:
+        if len(pixels) != SIDE * SIDE:
+            raise EmoticonError("picture with %d pixels, expected %d" % (len(pixels), SIDE * SIDE))
+        for (r, g, b, a) in pixels:
+            out += bytes((b, g, r, a))
+    return bytes(out)
+
+
+def build_block_from_pngs(png_dir, block_path):
+    """Reads the 114 pictures NNN-code.png from png_dir and writes the block to block_path."""
+    pictures = [read_picture_png(os.path.join(png_dir, name)) for name in picture_file_names()]
+    data = encode_block(pictures)
+    tmp = block_path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, block_path)
+    return data
+
+
+# ---------------------------------------------------------------------------------------
+# Pictures from the Noto Color Emoji images.
+
+
+def install_package(work_dir, version):
+    """Installs the image package into work_dir (once per version) and returns its folder."""
+    package_dir = os.path.join(work_dir, "node_modules", PACKAGE)
+    manifest = os.path.join(package_dir, "package.json")
+    if os.path.exists(manifest):
+        with open(manifest, encoding="utf-8") as f:
+            if json.load(f).get("version") == version:
+                return package_dir
+    os.makedirs(work_dir, exist_ok=True)
+    subprocess.run(["npm", "install", "--prefix", work_dir, "--no-save", "--no-audit",
+                    "--no-fund", "--ignore-scripts", "%s@%s" % (PACKAGE, version)], check=True)
+    with open(manifest, encoding="utf-8") as f:
+        installed = json.load(f).get("version")
+    if installed != version:
+        raise EmoticonError("npm installed %s %s, expected %s" % (PACKAGE, installed, version))
+    return package_dir
+
+
+def candidate_file_names(codepoints):
+    """Image names the package may use for a sequence: as given, then without FE0F."""
+    points = [p.lower() for p in codepoints.split()]
+    names = ["-".join(points) + ".png"]
+    bare = [p for p in points if p != "fe0f"]
+    if bare != points:
+        names.append("-".join(bare) + ".png")
+    return names
+
+
+def find_source_image(image_dir, codepoints, fallback):
+    for sequence in (codepoints, fallback):
+        if not sequence:
+            continue
+        for name in candidate_file_names(sequence):
+            path = os.path.join(image_dir, name)
+            if os.path.exists(path):
+                return path
+    raise EmoticonError("no image for %s (fallback %s) in %s"
+                        % (codepoints, fallback or "none", image_dir))
+
+
+def shared_square_box(images):
+    """One square box around the opaque parts of all images, inside the image bounds."""
+    width, height = images[0].size
+    left, top, right, bottom = width, height, 0, 0
+    for im in images:
+        if im.size != (width, height):
+            raise EmoticonError("source images differ in size: %s and %s" % (im.size, (width, height)))
+        bbox = im.getchannel("A").getbbox()
+        if bbox is None:
+            raise EmoticonError("a source image is fully transparent")
+        left, top = min(left, bbox[0]), min(top, bbox[1])
+        right, bottom = max(right, bbox[2]), max(bottom, bbox[3])
+    side = max(right - left, bottom - top)
+    x = min(max(left - (side - (right - left)) // 2, 0), width - side)
+    y = min(max(top - (side - (bottom - top)) // 2, 0), height - side)
+    return (x, y, x + side, y + side)
+
+
+def float_channel(size, values):
+    channel = Image.new("F", size)
+    channel.putdata(values)
+    return channel
+
+
+def scale_picture(im, box, cutoff):
+    """Crops im to box and scales it to SIDE x SIDE in premultiplied alpha (float), then
+    makes each pixel opaque (alpha >= cutoff) or transparent white."""
+    src = list(im.convert("RGBA").getdata())
+    alpha = [a for (_, _, _, a) in src]
+    channels = [
+        float_channel(im.size, [p[c] * p[3] / 255.0 for p in src]) for c in range(3)
+    ] + [float_channel(im.size, alpha)]
+    scaled = [list(ch.resize((SIDE, SIDE), LANCZOS, box=box).getdata()) for ch in channels]
+    pixels = []
+    for rp, gp, bp, a in zip(*scaled):
+        a = min(a, 255.0)
+        if a < cutoff:
+            pixels.append((255, 255, 255, 0))
+            continue
+        pixels.append(tuple(min(max(int(round(cp * 255.0 / a)), 0), 255) for cp in (rp, gp, bp))
+                      + (255,))
+    return pixels
+
+
+def write_picture_png(path, pixels):
+    im = Image.new("RGBA", (SIDE, SIDE))
+    im.putdata(pixels)
+    im.save(path, format="PNG", optimize=True)
+
+
+def write_notice(version, cutoff):
+    text = (
+        "Emoticon pictures\n"
+        "=================\n"
+        "\n"
+        "The 114 emoticon pictures in resources/emoticons/ and the picture block\n"
+        "resources/emoticons.bin made from them are derived from Google's Noto Color Emoji\n"
+        "images, as published in the npm package %s %s (folder img/google/64).\n"
+        "\n"
+        "Noto Color Emoji images: Copyright Google Inc., licensed under the Apache License,\n"
+        "Version 2.0; the full licence text is in LICENSE-Apache-2.0.txt beside this file.\n"
+        "\n"
+        "Changes made to the original images by tools/make_emoticons.py: all 114 images\n"
+        "are cropped with one shared square box (the union of their visible areas), resized\n"
+        "to 24 x 24 pixels (Lanczos filter in premultiplied alpha), and their alpha is cut\n"
+        "to fully opaque (coverage %d/255 or more) or fully transparent; transparent\n"
+        "pixels are stored as white.\n"
+        % (PACKAGE, version, cutoff)
+    )
+    with open(NOTICE_PATH, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def make_pictures(work_dir, version, cutoff, png_dir):
+    package_dir = install_package(work_dir, version)
+    image_dir = os.path.join(package_dir, SOURCE_SUBDIR)
+    sources = [find_source_image(image_dir, cps, fallback) for _, cps, fallback in EMOTICONS]
+    images = []
+    for path in sources:
+        with Image.open(path) as im:
+            images.append(im.convert("RGBA"))
+    box = shared_square_box(images)
+    print("source %s %s, shared crop box %s (%d px), alpha cut-off %d"
+          % (PACKAGE, version, box, box[2] - box[0], cutoff))
+
+    os.makedirs(png_dir, exist_ok=True)
+    wanted = set(picture_file_names())
+    for name in os.listdir(png_dir):
+        if re.fullmatch(r"\d{3}-[a-z]+\.png", name) and name not in wanted:
+            os.remove(os.path.join(png_dir, name))
+    for index, (im, path) in enumerate(zip(images, sources)):
+        pixels = scale_picture(im, box, cutoff)
+        if not any(a == 255 for (_, _, _, a) in pixels):
+            raise EmoticonError("%s (%s) has no opaque pixel at cut-off %d"
+                                % (CODES[index], os.path.basename(path), cutoff))
+        write_picture_png(os.path.join(png_dir, picture_file_name(index, CODES[index])), pixels)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--from-pngs", action="store_true",
+                        help="build the block from the committed PNGs only (no npm)")
+    parser.add_argument("--work-dir", default=DEFAULT_WORK_DIR,
+                        help="scratch folder for the npm package (default: build/emoji-source)")
+    parser.add_argument("--package-version", default=PACKAGE_VERSION,
+                        help="version of %s to use (default %s)" % (PACKAGE, PACKAGE_VERSION))
+    parser.add_argument("--cutoff", type=int, default=ALPHA_CUTOFF,
+                        help="alpha at and above which a pixel is opaque (default %d)" % ALPHA_CUTOFF)
+    parser.add_argument("--png-dir", default=PNG_DIR, help=argparse.SUPPRESS)
+    parser.add_argument("--block", default=BLOCK_PATH, help=argparse.SUPPRESS)
+    args = parser.parse_args(argv)
+    if not 1 <= args.cutoff <= 255:
+        parser.error("--cutoff must be within 1..255")
+
+    try:
+        if not args.from_pngs:
+            make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir)
+            if args.png_dir == PNG_DIR:
+                write_notice(args.package_version, args.cutoff)
+        data = build_block_from_pngs(args.png_dir, args.block)
+    except (EmoticonError, OSError, subprocess.CalledProcessError) as e:
+        print("make_emoticons: %s" % e, file=sys.stderr)
+        return 1
+    print("wrote %s (%d bytes, %d pictures)" % (args.block, len(data), len(CODES)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
