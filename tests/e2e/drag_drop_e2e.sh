@@ -69,7 +69,12 @@ target_x=600 target_y=300 target_w=380 target_h=300
 pids+=($!)
 wait_for_line 60 '^READY' || { show_log; fail "drop target did not get ready"; }
 
-# 2. The program to drag from; wait until its board can be found.
+# 2. The program to drag from; wait until its board can be found. A copy left running in
+# this prefix would take the start over (one instance per program) and the test would
+# drive the wrong process.
+if "$wine_run" "$locator_exe" "$title" >/dev/null 2>&1; then
+    fail "a window \"$title\" is already open; stop that program first"
+fi
 "$wine_run" "$source_exe" "${source_args[@]}" >"$work/source.out" 2>&1 &
 pids+=($!)
 board=""
@@ -146,5 +151,6 @@ echo "$cancelled" | grep -qx 'LEAVE' || { show_log; fail "the target was not tol
 echo "Escape cancelled the drag"
 
 # Both programs are still running after the two drags.
-for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || fail "a program ended during the test"; done
+kill -0 "${pids[0]}" 2>/dev/null || fail "the drop target ended during the test"
+kill -0 "${pids[1]}" 2>/dev/null || { cat "$work/source.out" >&2; fail "$name ended during the test"; }
 echo "PASS"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Windows program and starts it under Wine. Without a
+# display it starts a private Xvfb instead, runs Grinpad there and writes a screenshot to
+# artifacts/grinpad.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset windows
+cmake --build --preset windows --target Grinpad wininfo boardlocator
+
+exe=build/windows/src/win/Grinpad.exe
+if [ -n "${DISPLAY:-}" ]; then
+    echo "Starting $exe"
+    exec wine "$exe"
+fi
+
+echo "No display: running Grinpad on a private Xvfb and taking a screenshot."
+tools/screenshot.sh build/windows artifacts/grinpad.png

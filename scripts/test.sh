@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both presets and runs every test: the portable core
+# natively (with AddressSanitizer and UndefinedBehaviorSanitizer) and the asset checks,
+# then the Windows build under Wine. The Wine tests run in a network namespace that has
+# only loopback, so nothing they do reaches another host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cmake --preset native
+cmake --build --preset native
+ctest --preset native
+
+cmake --preset windows
+cmake --build --preset windows
+
+if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+    unshare -n bash -c 'ip link set lo up && ctest --preset windows'
+else
+    echo "note: not root or no network namespaces here; running the Wine tests without isolation" >&2
+    ctest --preset windows
+fi
