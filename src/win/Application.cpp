@@ -28,41 +28,23 @@ HICON TApplication::SmallIcon() const {
 }
 
 int TApplication::Run() {
-    if (terminated_) return 0;
     if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
     MSG msg;
-    while (!terminated_) {
+    for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1) break;
+        if (got == 0) return static_cast<int>(msg.wParam);
+        if (got == -1) return 1;
         HWND main = MainFormHandle();
         if (main && IsDialogMessageW(main, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    return 0;
-}
-
-void TApplication::ProcessMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            terminated_ = true;
-            break;
-        }
-        HWND main = MainFormHandle();
-        if (main && IsDialogMessageW(main, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void TApplication::Terminate() {
-    terminated_ = true;
-    PostQuitMessage(0);
 }
 
 void TApplication::Minimize() {
-    if (HWND main = MainFormHandle()) ShowWindow(main, SW_MINIMIZE);
+    // A window hidden in the tray stays hidden: minimising it would put it on the taskbar.
+    HWND main = MainFormHandle();
+    if (main && IsWindowVisible(main)) ShowWindow(main, SW_MINIMIZE);
 }
 
 }  // namespace grinpad

@@ -22,17 +22,12 @@ public:
     HICON SmallIcon() const;
 
     // Shows the main window (unless ShowMainForm is off) and runs the message loop until
-    // the main window is gone or Terminate was called. Returns the exit code.
+    // the main window is gone. Returns the exit code.
     int Run();
-    // Runs the loop until no message is waiting; for tests.
-    void ProcessMessages();
-    void Terminate();
-    bool Terminated() const { return terminated_; }
     // Minimises the main window, as its minimise button does.
     void Minimize();
 
 private:
-    bool terminated_ = false;
     mutable HICON icon_ = nullptr;
     mutable HICON smallIcon_ = nullptr;
 };

@@ -60,7 +60,8 @@ struct ControlWindowProcs {
     static void Register() {
         static bool registered = false;
         if (registered) return;
-        WNDCLASSEXW wc{sizeof(wc)};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &Own;
         wc.hInstance = Instance();
@@ -410,12 +411,14 @@ RECT NormalWindowRect(HWND hwnd) {
         GetWindowRect(hwnd, &r);
         return r;
     }
-    WINDOWPLACEMENT wp{sizeof(wp)};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
     GetWindowPlacement(hwnd, &wp);
     r = wp.rcNormalPosition;
     // The placement is in work-area coordinates; move it to screen coordinates.
     if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST)) {
-        MONITORINFO mi{sizeof(mi)};
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
         if (GetMonitorInfoW(monitor, &mi)) OffsetRect(&r, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
     }
     return r;
@@ -427,11 +430,13 @@ void SetNormalWindowRect(HWND hwnd, const RECT& r) {
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         return;
     }
-    WINDOWPLACEMENT wp{sizeof(wp)};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
     GetWindowPlacement(hwnd, &wp);
     RECT placed = r;
     if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST)) {
-        MONITORINFO mi{sizeof(mi)};
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
         if (GetMonitorInfoW(monitor, &mi)) OffsetRect(&placed, mi.rcMonitor.left - mi.rcWork.left, mi.rcMonitor.top - mi.rcWork.top);
     }
     wp.rcNormalPosition = placed;
@@ -489,7 +494,8 @@ void TForm::SetWindowState(TWindowState state) {
     HWND hwnd = Handle();
     if (!IsWindowVisible(hwnd)) {
         // A hidden window keeps hidden; the state applies when it is shown.
-        WINDOWPLACEMENT wp{sizeof(wp)};
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof(wp);
         GetWindowPlacement(hwnd, &wp);
         wp.showCmd = SW_HIDE;
         wp.flags = state == TWindowState::wsMaximized ? WPF_RESTORETOMAXIMIZED : 0;

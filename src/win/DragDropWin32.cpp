@@ -30,8 +30,7 @@ std::wstring Utf8ToUtf16(const std::string& text) {
     if (text.empty()) return {};
     const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring result(static_cast<std::size_t>(units), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), units);
+    if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), units);
     return result;
 }
 
@@ -161,41 +160,41 @@ public:
         try {
             std::vector<unsigned char> bytes;
             switch (pformatetcIn->cfFormat) {
-            case CF_UNICODETEXT:
-            case CF_TEXT: {
-                std::string text;
-                FSource.DoGetStringData(text);
-                if (text.empty()) return DV_E_FORMATETC;
-                const std::wstring units = Utf8ToUtf16(text);
-                if (pformatetcIn->cfFormat == CF_UNICODETEXT) {
-                    bytes = UnitsAsBytes(units + L'\0');
-                } else {
-                    const std::string ansi = Utf16ToAnsi(units);
-                    bytes.assign(ansi.begin(), ansi.end());
-                    bytes.push_back(0);
+                case CF_UNICODETEXT:
+                case CF_TEXT: {
+                    std::string text;
+                    FSource.DoGetStringData(text);
+                    if (text.empty()) return DV_E_FORMATETC;
+                    const std::wstring units = Utf8ToUtf16(text);
+                    if (pformatetcIn->cfFormat == CF_UNICODETEXT) {
+                        bytes = UnitsAsBytes(units + L'\0');
+                    } else {
+                        const std::string ansi = Utf16ToAnsi(units);
+                        bytes.assign(ansi.begin(), ansi.end());
+                        bytes.push_back(0);
+                    }
+                    break;
                 }
-                break;
-            }
-            case CF_HDROP: {
-                if (!FFileList) {
-                    FFileList = std::make_unique<TStringList>();
-                    FSource.DoGetFileList(*FFileList);
-                }
-                std::wstring names;
-                for (const std::string& name : *FFileList) {
-                    names += Utf8ToUtf16(name);
+                case CF_HDROP: {
+                    if (!FFileList) {
+                        FFileList = std::make_unique<TStringList>();
+                        FSource.DoGetFileList(*FFileList);
+                    }
+                    std::wstring names;
+                    for (const std::string& name : *FFileList) {
+                        names += Utf8ToUtf16(name);
+                        names += L'\0';
+                    }
                     names += L'\0';
+                    const std::vector<unsigned char> nameBytes = UnitsAsBytes(names);
+                    bytes.assign(FileDropHeaderSize, 0);
+                    PutUInt32(bytes, 0, FileDropHeaderSize);  // pFiles
+                    PutUInt32(bytes, 16, 0xFFFFFFFFu);        // fWide: all bits set
+                    bytes.insert(bytes.end(), nameBytes.begin(), nameBytes.end());
+                    break;
                 }
-                names += L'\0';
-                const std::vector<unsigned char> nameBytes = UnitsAsBytes(names);
-                bytes.assign(FileDropHeaderSize, 0);
-                PutUInt32(bytes, 0, FileDropHeaderSize);  // pFiles
-                PutUInt32(bytes, 16, 0xFFFFFFFFu);        // fWide: all bits set
-                bytes.insert(bytes.end(), nameBytes.begin(), nameBytes.end());
-                break;
-            }
-            default:
-                return DV_E_FORMATETC;
+                default:
+                    return DV_E_FORMATETC;
             }
             HGLOBAL block = nullptr;
             const HRESULT hr = MakeDataBlock(bytes, block);

@@ -5,6 +5,7 @@
 // (IDataObject), which renders the dragged data only when the drop target asks for it.
 
 #include <windows.h>
+
 #include <ole2.h>
 #include <wrl/client.h>
 

@@ -112,7 +112,8 @@ void TUniqueInstance::Listen() {
     if (!Enabled || listener_) return;
     static bool registered = false;
     if (!registered) {
-        WNDCLASSEXW wc{sizeof(wc)};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = &ListenerProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = kListenerClass;

@@ -317,8 +317,8 @@ void TFormMain::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = true;
     else
         CanClose = AskConfirm(Handle(), "Do you want to close Grinpad now?");
-    // Either way the window goes out of the way first, as the minimise button does.
-    if (IsWindowVisible(Handle())) ShowWindow(Handle(), SW_MINIMIZE);
+    // Either way the application is minimised first, as the minimise button does.
+    Application().Minimize();
 }
 
 void TFormMain::ApplicationPropertiesQueryEndSession(bool& Cancel) {
@@ -446,7 +446,12 @@ void TFormMain::ButtonUninstallNowClick(TObject*) {
     if (FileExists(uninstaller)) {
         const std::wstring commandLine = QuoteCommandLineArg(uninstaller);
         DWORD error = 0;
-        if (!StartProcess(uninstaller, commandLine, &error)) throw EProcessError(commandLine, error);
+        // Started in the temporary folder, so that no process keeps the program's own
+        // folder as its current directory while the uninstaller removes it.
+        wchar_t temp[MAX_PATH + 1] = {};
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        const std::wstring folder = length > 0 && length <= MAX_PATH ? std::wstring(temp, length) : std::wstring();
+        if (!StartProcess(uninstaller, commandLine, &error, folder)) throw EProcessError(commandLine, error);
     } else {
         ShowWarning(Handle(), "Uninstaller not found!");
     }

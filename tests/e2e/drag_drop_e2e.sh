@@ -54,12 +54,15 @@ wait_for_line() {
 
 show_log() { echo "--- drop target log:" >&2; cat "$log" >&2; }
 
-# The main program is told not to check for updates and not to start hidden.
+# The main program is told not to check for updates, not to start hidden or on top, not to
+# trim its window and not to put itself into the Run key (from where the prefix's next
+# start would launch it).
 if [ "$name" = "Grinpad" ]; then
-    for value in AutoUpdate StartIconized AlwaysOnTop SnapToGrid; do
+    for value in AutoUpdate StartIconized AlwaysOnTop SnapToGrid HideOnMinimize AutoRun; do
         "$wine_run" reg add 'HKCU\Software\Grinpad\Options' /v "$value" /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
             fail "could not set $value"
     done
+    "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
 fi
 
 # 1. The drop target, right of and below the board, well clear of it.
@@ -73,7 +76,7 @@ wait_for_line 60 '^READY' || { show_log; fail "drop target did not get ready"; }
 # this prefix would take the start over (one instance per program) and the test would
 # drive the wrong process.
 if "$wine_run" "$locator_exe" "$title" >/dev/null 2>&1; then
-    fail "a window \"$title\" is already open; stop that program first"
+    fail "a window \"$title\" is already open (left running, or started from the Run key when the prefix started); stop it first"
 fi
 "$wine_run" "$source_exe" "${source_args[@]}" >"$work/source.out" 2>&1 &
 pids+=($!)

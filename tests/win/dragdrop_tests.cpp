@@ -2,6 +2,7 @@
 // as a drop target and the system's drag loop see them.
 
 #include <windows.h>
+
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -53,8 +54,7 @@ ComPtr<T> Adopt(T* pointer) {
     return result;
 }
 
-FORMATETC Request(CLIPFORMAT format, DWORD tymed = TYMED_HGLOBAL, DWORD aspect = DVASPECT_CONTENT,
-                  LONG lindex = -1) {
+FORMATETC Request(CLIPFORMAT format, DWORD tymed = TYMED_HGLOBAL, DWORD aspect = DVASPECT_CONTENT, LONG lindex = -1) {
     return FORMATETC{format, nullptr, aspect, lindex, tymed};
 }
 
@@ -210,12 +210,12 @@ TEST_P(OfferedFormats, EnumeratesGetFormatsInOfferOrderOnGlobalMemory) {
     EXPECT_EQ(FFileRequests, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, OfferedFormats,
-    ::testing::Values(OfferCase{"TextOnly", false, true, {CF_UNICODETEXT, CF_TEXT}},
-                      OfferCase{"FilesAndText", true, true, {CF_HDROP, CF_UNICODETEXT, CF_TEXT}},
-                      OfferCase{"FilesOnly", true, false, {CF_HDROP}}, OfferCase{"Nothing", false, false, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Events, OfferedFormats,
+                         ::testing::Values(OfferCase{"TextOnly", false, true, {CF_UNICODETEXT, CF_TEXT}},
+                                           OfferCase{"FilesAndText", true, true, {CF_HDROP, CF_UNICODETEXT, CF_TEXT}},
+                                           OfferCase{"FilesOnly", true, false, {CF_HDROP}},
+                                           OfferCase{"Nothing", false, false, {}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DataObjectTest, EnumFormatEtcForSettingIsNotImplementedAndYieldsNoEnumerator) {
     OfferText("(smile)");
@@ -309,15 +309,14 @@ TEST_P(TextEncodings, UnicodeBlockIsUtf16AndAnsiBlockIsUtf8) {
     EXPECT_EQ(BlockBytes(narrow.Value.hGlobal), expectedNarrow);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TextEncodings,
-    ::testing::Values(TextCase{"Ascii", "(wink)", L"(wink)"},
-                      // "(José)": six characters, seven UTF-8 bytes.
-                      TextCase{"LatinAccent", "(Jos\xC3\xA9)", L"(Jos\u00E9)"},
-                      // A character outside the basic plane: two UTF-16 units, four UTF-8 bytes.
-                      TextCase{"Supplementary", "(\xF0\x9F\x98\x80)", L"(\xD83D\xDE00)"},
-                      TextCase{"OneCharacter", "x", L"x"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TextEncodings,
+                         ::testing::Values(TextCase{"Ascii", "(wink)", L"(wink)"},
+                                           // "(José)": six characters, seven UTF-8 bytes.
+                                           TextCase{"LatinAccent", "(Jos\xC3\xA9)", L"(Jos\u00E9)"},
+                                           // A character outside the basic plane: two UTF-16 units, four UTF-8 bytes.
+                                           TextCase{"Supplementary", "(\xF0\x9F\x98\x80)", L"(\xD83D\xDE00)"},
+                                           TextCase{"OneCharacter", "x", L"x"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DataObjectTest, EmptyTextRefusesBothTextFormatsAndAllocatesNothing) {
     OfferText("");
@@ -396,18 +395,18 @@ TEST_P(FormatMatching, GetDataAndQueryGetDataAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FormatMatching,
-    ::testing::Values(
-        MatchCase{"TextOnStreamOnly", CF_TEXT, TYMED_ISTREAM, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
-        MatchCase{"TextOnGlobalOrStream", CF_TEXT, TYMED_HGLOBAL | TYMED_ISTREAM, DVASPECT_CONTENT, -1, S_OK},
-        MatchCase{"UnicodeOnAnyMedium", CF_UNICODETEXT, 0xFFFFFFFF, DVASPECT_CONTENT, -1, S_OK},
-        MatchCase{"UnicodeOnFileOnly", CF_UNICODETEXT, TYMED_FILE, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
-        MatchCase{"UnicodeOnNoMedium", CF_UNICODETEXT, TYMED_NULL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
-        MatchCase{"OtherAspect", CF_TEXT, TYMED_HGLOBAL, DVASPECT_THUMBNAIL, -1, S_OK},
-        MatchCase{"OtherIndex", CF_UNICODETEXT, TYMED_HGLOBAL, DVASPECT_CONTENT, 0, S_OK},
-        MatchCase{"FileListNotOffered", CF_HDROP, TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
-        MatchCase{"OemText", CF_OEMTEXT, TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
-        MatchCase{"Bitmap", CF_BITMAP, TYMED_GDI | TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
-        MatchCase{"Locale", CF_LOCALE, TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC}),
+    ::testing::Values(MatchCase{"TextOnStreamOnly", CF_TEXT, TYMED_ISTREAM, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
+                      MatchCase{"TextOnGlobalOrStream", CF_TEXT, TYMED_HGLOBAL | TYMED_ISTREAM, DVASPECT_CONTENT, -1,
+                                S_OK},
+                      MatchCase{"UnicodeOnAnyMedium", CF_UNICODETEXT, 0xFFFFFFFF, DVASPECT_CONTENT, -1, S_OK},
+                      MatchCase{"UnicodeOnFileOnly", CF_UNICODETEXT, TYMED_FILE, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
+                      MatchCase{"UnicodeOnNoMedium", CF_UNICODETEXT, TYMED_NULL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
+                      MatchCase{"OtherAspect", CF_TEXT, TYMED_HGLOBAL, DVASPECT_THUMBNAIL, -1, S_OK},
+                      MatchCase{"OtherIndex", CF_UNICODETEXT, TYMED_HGLOBAL, DVASPECT_CONTENT, 0, S_OK},
+                      MatchCase{"FileListNotOffered", CF_HDROP, TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
+                      MatchCase{"OemText", CF_OEMTEXT, TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
+                      MatchCase{"Bitmap", CF_BITMAP, TYMED_GDI | TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC},
+                      MatchCase{"Locale", CF_LOCALE, TYMED_HGLOBAL, DVASPECT_CONTENT, -1, DV_E_FORMATETC}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DataObjectTest, RegisteredFormatIsNotOffered) {
@@ -428,8 +427,8 @@ TEST_F(DataObjectTest, RegisteredFormatIsNotOffered) {
 
 Bytes FileDropHeader() {
     Bytes header(20, 0);
-    header[0] = 20;                                      // pFiles
-    for (int i = 16; i < 20; ++i) header[i] = 0xFF;     // fWide: all bits set
+    header[0] = 20;                                  // pFiles
+    for (int i = 16; i < 20; ++i) header[i] = 0xFF;  // fWide: all bits set
     return header;
 }
 
@@ -444,8 +443,8 @@ TEST_F(DataObjectTest, FileListBlockIsTheHeaderThenEachNameAndAFinalZero) {
     EXPECT_EQ(medium.Value.pUnkForRelease, nullptr);
 
     Bytes expected = FileDropHeader();
-    const Bytes names = Utf16Bytes(std::wstring(L"C:\\pictures\\one.png") + L'\0' + L"C:\\Caf\u00E9\\two.png" + L'\0' +
-                                   L'\0');
+    const Bytes names =
+        Utf16Bytes(std::wstring(L"C:\\pictures\\one.png") + L'\0' + L"C:\\Caf\u00E9\\two.png" + L'\0' + L'\0');
     expected.insert(expected.end(), names.begin(), names.end());
     EXPECT_EQ(GlobalSize(medium.Value.hGlobal), expected.size());
     EXPECT_EQ(BlockBytes(medium.Value.hGlobal), expected);
@@ -542,16 +541,17 @@ TEST_P(MemoryFailure, ReportsOutOfMemoryAndLeavesNoBlockBehind) {
     EXPECT_EQ(data->GetData(&request, &medium2.Value), S_OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, MemoryFailure,
-    ::testing::Combine(::testing::Values(CF_UNICODETEXT, CF_TEXT, CF_HDROP),
-                       ::testing::Values(FailureCase{"AllocFails", true, false},
-                                         FailureCase{"LockFails", false, true})),
-    [](const auto& info) {
-        const CLIPFORMAT f = std::get<0>(info.param);
-        return std::string(f == CF_HDROP ? "HDrop" : f == CF_TEXT ? "Text" : "UnicodeText") +
-               std::get<1>(info.param).Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, MemoryFailure,
+                         ::testing::Combine(::testing::Values(CF_UNICODETEXT, CF_TEXT, CF_HDROP),
+                                            ::testing::Values(FailureCase{"AllocFails", true, false},
+                                                              FailureCase{"LockFails", false, true})),
+                         [](const auto& info) {
+                             const CLIPFORMAT f = std::get<0>(info.param);
+                             return std::string(f == CF_HDROP  ? "HDrop"
+                                                : f == CF_TEXT ? "Text"
+                                                               : "UnicodeText") +
+                                    std::get<1>(info.param).Name;
+                         });
 
 TEST_F(DataObjectTest, ExceptionFromTheTextEventStaysInsideGetData) {
     FSource.OnDragGetStringData = [](TObject*, std::string&) { throw std::runtime_error("no text today"); };
@@ -634,8 +634,8 @@ TEST_P(Interfaces, QueryInterfaceAnswersIUnknownAndTheOneInterface) {
     ASSERT_EQ(CreateDropSource(FSource).As(&dropSource), S_OK);
     const InterfaceCase& c = GetParam();
 
-    for (auto [object, expected] : {std::pair{dataObject.Get(), c.ForDataObject},
-                                    std::pair{dropSource.Get(), c.ForDropSource}}) {
+    for (auto [object, expected] :
+         {std::pair{dataObject.Get(), c.ForDataObject}, std::pair{dropSource.Get(), c.ForDropSource}}) {
         void* answer = reinterpret_cast<void*>(0x1);
         const HRESULT hr = object->QueryInterface(*c.Iid, &answer);
         if (expected) {
@@ -741,8 +741,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataObjectTest, GiveFeedbackLeavesTheCursorsToTheSystem) {
     ComPtr<IDropSource> source = CreateDropSource(FSource);
-    for (DWORD effect : {DWORD(DROPEFFECT_NONE), DWORD(DROPEFFECT_COPY), DWORD(DROPEFFECT_MOVE),
-                         DWORD(DROPEFFECT_LINK), DWORD(DROPEFFECT_SCROLL | DROPEFFECT_COPY)})
+    for (DWORD effect : {DWORD(DROPEFFECT_NONE), DWORD(DROPEFFECT_COPY), DWORD(DROPEFFECT_MOVE), DWORD(DROPEFFECT_LINK),
+                         DWORD(DROPEFFECT_SCROLL | DROPEFFECT_COPY)})
         EXPECT_EQ(source->GiveFeedback(effect), DRAGDROP_S_USEDEFAULTCURSORS) << effect;
 }
 
@@ -776,8 +776,8 @@ protected:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"GrinpadDragDropTestTarget";
         RegisterClassExW(&wc);
-        FWindow = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, 200, 200, 300,
-                                  200, nullptr, nullptr, wc.hInstance, nullptr);
+        FWindow = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, 200, 200, 300, 200,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(FWindow, nullptr);
         // RegisterDragDrop keeps its own reference; ours goes at the end of this scope.
         const ComPtr<IDropTarget> target =

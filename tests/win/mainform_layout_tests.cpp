@@ -115,7 +115,9 @@ TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
         EXPECT_EQ(GetParent(e.control->Handle()), e.parent->Handle());
         const TRect r = e.control->BoundsRect();
         EXPECT_EQ(r, e.bounds) << r.Left << "," << r.Top << "," << r.Width << "," << r.Height;
-        if (e.caption) EXPECT_EQ(e.control->Caption(), e.caption);
+        if (e.caption) {
+            EXPECT_EQ(e.control->Caption(), e.caption);
+        }
         EXPECT_EQ(e.control->Visible(), e.visible);
         EXPECT_EQ(e.control->Enabled(), e.enabled);
     }

@@ -81,8 +81,11 @@ start)
     export DISPLAY
     DISPLAY=$(cat "$state/display")
     make_prefix
+    # A program a test registered to run at log-on must not start with this session: take
+    # its Run value out of the stored registry before the server loads it.
+    if [ -f "$WINEPREFIX/user.reg" ]; then sed -i '/^"Grinpad"=/d' "$WINEPREFIX/user.reg"; fi
     # Keep one wineserver (and with it the desktop) alive for the whole run.
-    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1
+    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
     # Start the prefix's background services now, with our output closed: started later by a
     # test, they would inherit the test runner's pipes and hold them open to the end.
     "$(wine_cmd)" wineboot </dev/null >>"$state/wineboot.log" 2>&1 || true

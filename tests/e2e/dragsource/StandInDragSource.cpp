@@ -5,6 +5,7 @@
 // from outside without the rest of the program.
 
 #include <windows.h>
+
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -31,23 +32,23 @@ grinpad::TShiftState ShiftFromKeys(WPARAM keys) {
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        const auto button = message == WM_LBUTTONDOWN   ? grinpad::TMouseButton::mbLeft
-                            : message == WM_RBUTTONDOWN ? grinpad::TMouseButton::mbRight
-                                                        : grinpad::TMouseButton::mbMiddle;
-        if (g_board && g_board->OnMouseDown) g_board->OnMouseDown(g_board, button, ShiftFromKeys(wParam), x, y);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (g_board && g_board->OnMouseMove) g_board->OnMouseMove(g_board, ShiftFromKeys(wParam), x, y);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            const auto button = message == WM_LBUTTONDOWN   ? grinpad::TMouseButton::mbLeft
+                                : message == WM_RBUTTONDOWN ? grinpad::TMouseButton::mbRight
+                                                            : grinpad::TMouseButton::mbMiddle;
+            if (g_board && g_board->OnMouseDown) g_board->OnMouseDown(g_board, button, ShiftFromKeys(wParam), x, y);
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if (g_board && g_board->OnMouseMove) g_board->OnMouseMove(g_board, ShiftFromKeys(wParam), x, y);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -84,9 +85,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     RECT bounds{100, 100, 100 + 474, 100 + 149};
     AdjustWindowRectEx(&bounds, style, FALSE, 0);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Grinpad drag source", style, bounds.left, bounds.top,
-                                bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr, instance,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, L"Grinpad drag source", style, bounds.left, bounds.top,
+                        bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr, instance, nullptr);
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);

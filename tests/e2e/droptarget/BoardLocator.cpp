@@ -6,6 +6,7 @@
 // control has the board at the top-left of its client area.
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 // the window is shown and registered, so a test knows when to start dragging.
 
 #include <windows.h>
+
 #include <ole2.h>
 #include <shellapi.h>
 #include <wrl/client.h>
@@ -27,25 +28,25 @@ void LogLine(const std::string& line) {
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        HBRUSH brush = CreateSolidBrush(RGB(0xD8, 0xE8, 0xFF));
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        SetBkMode(dc, TRANSPARENT);
-        DrawTextW(dc, L"Drop target", -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_DESTROY:
-        RevokeDragDrop(hwnd);
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            HBRUSH brush = CreateSolidBrush(RGB(0xD8, 0xE8, 0xFF));
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            SetBkMode(dc, TRANSPARENT);
+            DrawTextW(dc, L"Drop target", -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_DESTROY:
+            RevokeDragDrop(hwnd);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -76,8 +77,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.lpszClassName = L"GrinpadTestDropTarget";
         RegisterClassExW(&wc);
-        HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Drop target", WS_POPUP | WS_BORDER, x, y, w,
-                                    h, nullptr, nullptr, instance, nullptr);
+        HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Drop target", WS_POPUP | WS_BORDER, x, y, w, h,
+                                    nullptr, nullptr, instance, nullptr);
         // RegisterDragDrop keeps its own reference to the target for as long as it needs it.
         Microsoft::WRL::ComPtr<IDropTarget> target;
         *target.GetAddressOf() = new TRecordingDropTarget(LogLine);

@@ -10,7 +10,8 @@ std::string Utf16ToUtf8(const wchar_t* text, std::size_t units) {
     if (units == 0) return {};
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(bytes), '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), result.data(), bytes, nullptr, nullptr);
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), result.data(), bytes, nullptr, nullptr);
     return result;
 }
 
@@ -37,10 +38,14 @@ ULONG STDMETHODCALLTYPE TRecordingDropTarget::Release() {
 
 std::string TRecordingDropTarget::FormatName(CLIPFORMAT Format) {
     switch (Format) {
-    case CF_UNICODETEXT: return "CF_UNICODETEXT";
-    case CF_TEXT: return "CF_TEXT";
-    case CF_HDROP: return "CF_HDROP";
-    default: return std::to_string(Format);
+        case CF_UNICODETEXT:
+            return "CF_UNICODETEXT";
+        case CF_TEXT:
+            return "CF_TEXT";
+        case CF_HDROP:
+            return "CF_HDROP";
+        default:
+            return std::to_string(Format);
     }
 }
 
