@@ -39,7 +39,7 @@ board=$("$WINE_RUN" "$BUILD_DIR/tests/e2e/boardlocator.exe" "Grinpad " | tr -d '
 read -r bx by <<<"$board"
 if [ "$page" = tools ]; then
     # The second tab sits right of the first; click it.
-    xdotool mousemove --window "$desktop" $((bx + 50)) $((by - 12)) click 1
+    xdotool mousemove --window "$desktop" $((bx + 55)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
 else
     # Point at picture 5 of the first row so the status bar names it.
     xdotool mousemove --window "$desktop" $((bx + 5 * 25 + 12)) $((by + 12))

@@ -1,5 +1,7 @@
 #include "DragDropWin32.h"
 
+#include "WinText.h"
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -25,26 +27,6 @@ constexpr std::uint32_t FileDropHeaderSize = 20;
 
 TGlobalMemoryRoutines g_memory{&GlobalAlloc, &GlobalLock, &GlobalFree};
 LONG g_liveObjects = 0;
-
-std::wstring Utf8ToUtf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(units), L'\0');
-    if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), units);
-    return result;
-}
-
-// UTF-16 into the program's 8-bit code page, which is UTF-8.
-std::string Utf16ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), bytes, nullptr,
-                            nullptr);
-    return result;
-}
 
 void PutUInt32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
@@ -165,11 +147,12 @@ public:
                     std::string text;
                     FSource.DoGetStringData(text);
                     if (text.empty()) return DV_E_FORMATETC;
-                    const std::wstring units = Utf8ToUtf16(text);
+                    const std::wstring units = Widen(text);
                     if (pformatetcIn->cfFormat == CF_UNICODETEXT) {
                         bytes = UnitsAsBytes(units + L'\0');
                     } else {
-                        const std::string ansi = Utf16ToAnsi(units);
+                        // The program's 8-bit code page is UTF-8.
+                        const std::string ansi = Narrow(units);
                         bytes.assign(ansi.begin(), ansi.end());
                         bytes.push_back(0);
                     }
@@ -182,7 +165,7 @@ public:
                     }
                     std::wstring names;
                     for (const std::string& name : *FFileList) {
-                        names += Utf8ToUtf16(name);
+                        names += Widen(name);
                         names += L'\0';
                     }
                     names += L'\0';
