@@ -420,7 +420,7 @@ void TFormMain::CheckBoxAutoRunChange(TObject*) {
         if (CheckBoxAutoRun->Checked()) {
             // Written through the Unicode registry API: a path with characters outside the
             // ANSI code page must still start at login.
-            registry.WriteStringW(settings::RunValueName, QuoteCommandLineArg(ExecutablePath()));
+            registry.WriteStringW(settings::RunValueName, Widen(settings::RunValueData(Narrow(ExecutablePath()))));
         } else {
             registry.DeleteValue(settings::RunValueName);
         }
@@ -484,22 +484,21 @@ TCheckBox& TFormMain::OptionCheckBox(settings::TOption option) const {
 void TFormMain::LoadSettings(bool ApplyBounds) {
     TRegistry registry(HKEY_CURRENT_USER);
     if (ApplyBounds) {
+        // Each stored bound, or its default; a missing key has defaults of its own.
+        std::optional<settings::TStoredBounds> stored;
         if (registry.OpenKeyReadOnly(settings::MainFormKey)) {
-            const auto& d = settings::BoundsDefaultsValueMissing;
-            auto read = [&](std::string_view name, int fallback) {
-                return registry.ValueExists(name) ? registry.ReadInteger(name) : fallback;
+            auto read = [&](std::string_view name) -> std::optional<std::int32_t> {
+                if (!registry.ValueExists(name)) return std::nullopt;
+                return registry.ReadInteger(name);
             };
-            SetTop(read(settings::TopValue, d.Top));
-            SetLeft(read(settings::LeftValue, d.Left));
-            SetWidth(read(settings::WidthValue, d.Width));
-            SetHeight(read(settings::HeightValue, d.Height));
-        } else {
-            const auto& d = settings::BoundsDefaultsKeyMissing;
-            SetTop(d.Top);
-            SetLeft(d.Left);
-            SetWidth(d.Width);
-            SetHeight(d.Height);
+            stored = settings::TStoredBounds{read(settings::TopValue), read(settings::LeftValue),
+                                             read(settings::WidthValue), read(settings::HeightValue)};
         }
+        const settings::TWindowBounds bounds = settings::ResolveWindowBounds(stored);
+        SetTop(bounds.Top);
+        SetLeft(bounds.Left);
+        SetWidth(bounds.Width);
+        SetHeight(bounds.Height);
         registry.CloseKey();
     }
 
