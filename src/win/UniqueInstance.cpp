@@ -1,8 +1,8 @@
 #include "UniqueInstance.h"
 
-#include <cstring>
 
 #include "Dialogs.h"
+#include "InstanceNotice.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -14,10 +14,6 @@ constexpr wchar_t kListenerClass[] = L"Grinpad.UniqueInstance";
 std::wstring LowerCase(std::wstring text) {
     if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
-}
-
-void PutU32(std::vector<unsigned char>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
 }  // namespace
@@ -49,45 +45,6 @@ bool TUniqueInstance::ClaimIdentity(const std::wstring& identity) {
     return true;
 }
 
-std::vector<unsigned char> TUniqueInstance::EncodeNotice(const std::vector<std::wstring>& parameters) {
-    std::vector<unsigned char> out;
-    PutU32(out, static_cast<uint32_t>(parameters.size()));
-    for (const auto& p : parameters) {
-        PutU32(out, static_cast<uint32_t>(p.size()));
-        const auto* bytes = reinterpret_cast<const unsigned char*>(p.data());
-        out.insert(out.end(), bytes, bytes + p.size() * sizeof(wchar_t));
-    }
-    return out;
-}
-
-std::optional<std::vector<std::wstring>> TUniqueInstance::DecodeNotice(const void* data, size_t size) {
-    if (!data || size < 4 || size > MaxNoticeBytes) return std::nullopt;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    size_t at = 0;
-    auto u32 = [&](uint32_t& v) {
-        if (size - at < 4) return false;
-        v = static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-        at += 4;
-        return true;
-    };
-    uint32_t count = 0;
-    if (!u32(count) || count > MaxParameters) return std::nullopt;
-    std::vector<std::wstring> parameters;
-    parameters.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t length = 0;
-        if (!u32(length)) return std::nullopt;
-        if (length > (size - at) / sizeof(wchar_t)) return std::nullopt;
-        std::wstring p(length, L'\0');
-        std::memcpy(p.data(), bytes + at, length * sizeof(wchar_t));
-        at += length * sizeof(wchar_t);
-        parameters.push_back(std::move(p));
-    }
-    if (at != size) return std::nullopt;  // trailing bytes: not a notice of ours
-    return parameters;
-}
-
 bool TUniqueInstance::NotifyRunningInstance(const std::wstring& identity, const std::vector<std::wstring>& parameters) {
     // The running copy may still be starting: give its listener a few seconds to appear.
     HWND listener = nullptr;
@@ -100,7 +57,10 @@ bool TUniqueInstance::NotifyRunningInstance(const std::wstring& identity, const 
     GetWindowThreadProcessId(listener, &processId);
     // The running copy is about to bring its window to the front; let it.
     AllowSetForegroundWindow(processId);
-    std::vector<unsigned char> notice = EncodeNotice(parameters);
+    std::vector<std::u16string> texts;
+    texts.reserve(parameters.size());
+    for (const auto& p : parameters) texts.emplace_back(p.begin(), p.end());
+    std::vector<std::uint8_t> notice = EncodeInstanceNotice(texts);
     COPYDATASTRUCT copy{NoticeTag, static_cast<DWORD>(notice.size()), notice.data()};
     DWORD_PTR answer = 0;
     return SendMessageTimeoutW(listener, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, 10000,
@@ -137,11 +97,13 @@ LRESULT CALLBACK TUniqueInstance::ListenerProc(HWND hwnd, UINT msg, WPARAM wPara
         const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         // What arrives here comes from another process: read it strictly, drop the rest.
         if (!self || !copy || copy->dwData != NoticeTag) return FALSE;
-        auto parameters = DecodeNotice(copy->lpData, copy->cbData);
+        if (!copy->lpData) return FALSE;
+        const auto parameters =
+            DecodeInstanceNotice({static_cast<const std::uint8_t*>(copy->lpData), copy->cbData});
         if (!parameters) return FALSE;
         std::vector<std::string> texts;
         texts.reserve(parameters->size());
-        for (const auto& p : *parameters) texts.push_back(Narrow(p));
+        for (const auto& p : *parameters) texts.push_back(Narrow(std::wstring(p.begin(), p.end())));
         // Answer the sender first, so it can end while this copy comes to the front.
         ReplyMessage(TRUE);
         try {

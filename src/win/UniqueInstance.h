@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,13 +40,8 @@ public:
     // copy answered.
     static bool NotifyRunningInstance(const std::wstring& identity, const std::vector<std::wstring>& parameters);
 
-    // The notice's wire form, and its strict reading: nullopt for anything malformed.
-    static std::vector<unsigned char> EncodeNotice(const std::vector<std::wstring>& parameters);
-    static std::optional<std::vector<std::wstring>> DecodeNotice(const void* data, size_t size);
-
+    // Tag of the WM_COPYDATA that carries a notice.
     static constexpr ULONG_PTR NoticeTag = 0x47524E50;  // "GRNP"
-    static constexpr size_t MaxNoticeBytes = 64 * 1024;
-    static constexpr size_t MaxParameters = 1024;
 
 private:
     static LRESULT CALLBACK ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

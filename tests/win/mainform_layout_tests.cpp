@@ -1,5 +1,5 @@
 // The main window's component tree as built, the program's version, the start-hidden
-// setting and the notice a second start sends.
+// setting, and the running copy's answer to a second start.
 
 #include <gmock/gmock.h>
 
@@ -228,43 +228,6 @@ TEST(StartIconizedTest, StoredValueDecidesWhetherTheWindowStartsHidden) {
         EXPECT_EQ(ReadStartIconized(), c.hidden);
     }
     ClearProgramSettings();
-}
-
-TEST(UniqueInstanceNoticeTest, RoundTripsParameters) {
-    const std::vector<std::wstring> parameters = {L"", L"/x", L"with blank", L"Jos\u00e9 \u6f22\u5b57"};
-    const std::vector<unsigned char> notice = TUniqueInstance::EncodeNotice(parameters);
-    const auto decoded = TUniqueInstance::DecodeNotice(notice.data(), notice.size());
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(*decoded, parameters);
-    const auto none = TUniqueInstance::EncodeNotice({});
-    ASSERT_TRUE(TUniqueInstance::DecodeNotice(none.data(), none.size()).has_value());
-    EXPECT_TRUE(TUniqueInstance::DecodeNotice(none.data(), none.size())->empty());
-}
-
-TEST(UniqueInstanceNoticeTest, RejectsMalformedNotices) {
-    const std::vector<unsigned char> good = TUniqueInstance::EncodeNotice({L"ab", L"c"});
-    auto with = [&](auto change) {
-        std::vector<unsigned char> bytes = good;
-        change(bytes);
-        return bytes;
-    };
-    const std::vector<std::pair<const char*, std::vector<unsigned char>>> cases = {
-        {"empty", {}},
-        {"short count", {1, 0}},
-        {"truncated", with([](auto& b) { b.pop_back(); })},
-        {"trailing byte", with([](auto& b) { b.push_back(0); })},
-        {"count larger than content", with([](auto& b) { b[0] = 3; })},
-        {"length past the end", with([](auto& b) { b[4] = 0xFF; b[5] = 0xFF; })},
-        {"huge count", {0xFF, 0xFF, 0xFF, 0x7F}},
-        {"huge length", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-    };
-    for (const auto& [what, bytes] : cases) {
-        SCOPED_TRACE(what);
-        EXPECT_FALSE(TUniqueInstance::DecodeNotice(bytes.data(), bytes.size()).has_value());
-    }
-    EXPECT_FALSE(TUniqueInstance::DecodeNotice(nullptr, 0).has_value());
-    std::vector<unsigned char> tooBig(TUniqueInstance::MaxNoticeBytes + 4, 0);
-    EXPECT_FALSE(TUniqueInstance::DecodeNotice(tooBig.data(), tooBig.size()).has_value());
 }
 
 TEST_F(MainFormTest, ANoticeFromALaterCopyBringsTheHiddenWindowBack) {
