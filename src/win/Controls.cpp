@@ -269,6 +269,10 @@ int TControl::ClientHeight() const {
     return r.bottom - r.top;
 }
 
+void TControl::AnchorRight() {
+    rightGap_ = parent_ ? std::max(0, parent_->ClientWidth() - (bounds_.Left + bounds_.Width)) : -1;
+}
+
 void TControl::SetAlign(TAlign align) {
     align_ = align;
     if (parent_) parent_->Realign();
@@ -306,6 +310,12 @@ void TControl::Realign() {
             break;
         }
     };
+    for (TControl* c : children_) {
+        if (c->align_ == TAlign::alNone && c->rightGap_ >= 0) {
+            const TRect b = c->bounds_;
+            c->SetBounds(b.Left, b.Top, client.right - c->rightGap_ - b.Left, b.Height);
+        }
+    }
     // The order in which aligned controls take their share of the area.
     for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight}) {
         for (TControl* c : children_)

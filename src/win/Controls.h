@@ -49,6 +49,9 @@ public:
     void SetAlign(TAlign align);
     // Space kept free around an aligned control.
     int BorderSpacing = 0;
+    // Keeps the control's right edge at its present distance from the parent's right edge,
+    // so an unaligned control stretches with its parent.
+    void AnchorRight();
 
     bool Visible() const;
     void SetVisible(bool visible);
@@ -109,6 +112,7 @@ private:
     std::vector<TControl*> children_;
     TAlign align_ = TAlign::alNone;
     int tabOrder_ = -1;
+    int rightGap_ = -1;  // distance to the parent's right edge while anchored there
     HFONT font_ = nullptr;
     bool mouseInside_ = false;
 };

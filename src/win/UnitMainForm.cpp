@@ -209,7 +209,7 @@ void TFormMain::BuildLayout() {
     place(*ButtonUninstallNow, "ButtonUninstallNow", {7, 8, 108, 25}, 0);
     Label2 = std::make_unique<TLabel>(GroupBoxUninstall.get(), "Start the Grinpad Uninstaller.");
     place(*Label2, "Label2", {8, 40, 182, 24}, -1);
-    Label2->SetAlign(TAlign::alNone);
+    Label2->AnchorRight();  // stretches with its group box
 
     ImageAbout = std::make_unique<TImage>(TabSheetAbout.get());
     ImageAbout->Name = "ImageAbout";

@@ -68,6 +68,11 @@ TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
     ASSERT_GT(pw, 400);
     ASSERT_GT(ph, 100);
 
+    // The group boxes' inside is their width less a 2-pixel frame each side; in the design a
+    // 200-pixel box leaves Label2 a 6-pixel gap on its right.
+    const int label2Width = (pw - 102 - 4) - 8 - ((200 - 4) - (8 + 182));
+    ASSERT_GT(label2Width, 182);
+    EXPECT_EQ(f.GroupBoxUninstall->ClientWidth(), pw - 102 - 4);
     const std::vector<TExpected> table = {
         {f.StatusBar.get(), STATUSCLASSNAMEW, &f, {0, panelHeight, 482, bar}, "", true, true},
         {f.Panel1.get(), L"GrinpadContainer", &f, {0, 0, 482, panelHeight}, "", true, true},
@@ -106,7 +111,8 @@ TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
         {f.CheckBoxStartIconized.get(), L"Button", f.GroupBoxWindow.get(), {8, 54, 91, 19}, "Start Iconized", true, true},
         {f.CheckBoxSnapToGrid.get(), L"Button", f.GroupBoxWindow.get(), {8, 78, 88, 19}, "Snap To Grid", true, true},
         {f.ButtonUninstallNow.get(), L"Button", f.GroupBoxUninstall.get(), {7, 8, 108, 25}, "Uninstall Now", true, true},
-        {f.Label2.get(), L"Static", f.GroupBoxUninstall.get(), {8, 40, 182, 24}, "Start the Grinpad Uninstaller.", true, true},
+        // Anchored left and right: the gap to the box's right edge stays as designed.
+        {f.Label2.get(), L"Static", f.GroupBoxUninstall.get(), {8, 40, label2Width, 24}, "Start the Grinpad Uninstaller.", true, true},
         {f.ImageAbout.get(), L"Static", f.TabSheetAbout.get(), {132, 72, 200, 200}, nullptr, false, true},
     };
     for (const TExpected& e : table) {
