@@ -359,8 +359,11 @@ void TFormMain::PaintBoxPaint(TObject*) {
 
 void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
     const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    // The board is the status bar's only writer: when the pointer is still over the same
+    // picture (or still over none), the bar already shows the right text.
+    const bool shown = NativeDragSource->Tag == index && StatusBar->SimpleText().empty() != IsEmoticonIndex(index);
     NativeDragSource->Tag = index;
-    StatusBar->SetSimpleText(HoverStatusText(index));
+    if (!shown) StatusBar->SetSimpleText(HoverStatusText(index));
 }
 
 void TFormMain::NativeDragSourceDragGetStringData(TObject*, std::string& StringData) {
