@@ -119,7 +119,8 @@ void WriteBytes(const std::string& key, const std::string& name, const std::vect
 }
 
 std::wstring WinPath(const std::string& unixPath) {
-    std::wstring path = L"Z:" + Widen(unixPath);
+    // Under Wine the Linux file system is drive Z:; a build made on Windows has Windows paths.
+    std::wstring path = (unixPath.starts_with("/") ? L"Z:" : L"") + Widen(unixPath);
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     return path;

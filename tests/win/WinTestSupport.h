@@ -48,7 +48,7 @@ void WriteDword(const std::string& key, const std::string& name, DWORD value);
 void WriteText(const std::string& key, const std::string& name, const std::string& ansiBytes);
 void WriteBytes(const std::string& key, const std::string& name, const std::vector<unsigned char>& bytes);
 
-// A Linux path of the build tree as Wine's Windows path (drive Z:).
+// A path of the build tree as Windows sees it: under Wine, Linux paths are on drive Z:.
 std::wstring WinPath(const std::string& unixPath);
 
 }  // namespace grinpad::test
