@@ -22,6 +22,9 @@ shift 7
 source_args=("$@")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+WINE_RUN=$wine_run
+BUILD_DIR=$build_dir
+. "$(dirname "$0")/lib.sh"
 
 DISPLAY=$(cat "$build_dir/wine/display" 2>/dev/null) || fail "no display: is the wine fixture running?"
 export DISPLAY
@@ -58,10 +61,8 @@ show_log() { echo "--- drop target log:" >&2; cat "$log" >&2; }
 # trim its window and not to put itself into the Run key (from where the prefix's next
 # start would launch it).
 if [ "$name" = "Grinpad" ]; then
-    for value in AutoUpdate StartIconized AlwaysOnTop SnapToGrid HideOnMinimize AutoRun; do
-        "$wine_run" reg add 'HKCU\Software\Grinpad\Options' /v "$value" /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
-            fail "could not set $value"
-    done
+    e2e_set_options AutoUpdate=0 StartIconized=0 AlwaysOnTop=0 SnapToGrid=0 HideOnMinimize=0 AutoRun=0 ||
+        fail "could not set the options"
     "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
 fi
 

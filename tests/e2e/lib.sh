@@ -13,7 +13,8 @@ e2e_set_options() {
     for pair in "$@"; do
         name=${pair%%=*}
         value=${pair#*=}
-        "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v "$name" /t REG_DWORD /d "$value" /f >/dev/null 2>&1
+        "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v "$name" /t REG_DWORD /d "$value" /f >/dev/null 2>&1 ||
+            { echo "could not set $name" >&2; return 1; }
     done
 }
 
