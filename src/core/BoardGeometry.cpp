@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "UnitCodeTable.h"
+#include "EmoticonCodes.h"
 
 namespace grinpad {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "UnitNetwork.h"
+#include "Cipher.h"
 
 namespace grinpad {
 

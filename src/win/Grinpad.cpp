@@ -12,7 +12,7 @@
 #include "Application.h"
 #include "DragDropWin32.h"
 #include "UniqueInstance.h"
-#include "UnitMainForm.h"
+#include "MainForm.h"
 
 using namespace grinpad;
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "UnitCodeTable.h"
+#include "EmoticonCodes.h"
 
 namespace grinpad {
 namespace {

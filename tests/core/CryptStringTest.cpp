@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Errors.h"
-#include "UnitNetwork.h"
+#include "Cipher.h"
 
 namespace grinpad {
 namespace {

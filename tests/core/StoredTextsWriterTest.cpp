@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "UnitNetwork.h"
+#include "Cipher.h"
 
 namespace grinpad {
 namespace {

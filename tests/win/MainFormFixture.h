@@ -10,7 +10,7 @@
 
 #include "AppVersion.h"
 #include "Application.h"
-#include "UnitMainForm.h"
+#include "MainForm.h"
 #include "WinTestSupport.h"
 
 namespace grinpad::test {

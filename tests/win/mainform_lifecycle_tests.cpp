@@ -11,7 +11,7 @@
 #include "DataProtection.h"
 #include "MainFormFixture.h"
 #include "ProcessStart.h"
-#include "UnitNetwork.h"
+#include "Cipher.h"
 #include "WinText.h"
 
 using namespace grinpad;

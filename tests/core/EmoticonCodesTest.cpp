@@ -1,4 +1,4 @@
-#include "UnitCodeTable.h"
+#include "EmoticonCodes.h"
 
 #include <gtest/gtest.h>
 

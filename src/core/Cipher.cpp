@@ -1,4 +1,4 @@
-#include "UnitNetwork.h"
+#include "Cipher.h"
 
 #include <random>
 

@@ -1,5 +1,5 @@
 #pragma once
-// UnitNetwork: the text cipher CryptString, beside the network routines.
+// Cipher: the text cipher CryptString that keeps the stored texts and the proxy password.
 
 #include <cstdint>
 #include <string>

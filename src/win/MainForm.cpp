@@ -1,4 +1,4 @@
-#include "UnitMainForm.h"
+#include "MainForm.h"
 
 #include <shellapi.h>
 
@@ -15,8 +15,8 @@
 #include "ResourceIds.h"
 #include "SettingsSchema.h"
 #include "StoredTexts.h"
-#include "UnitCodeTable.h"
-#include "UnitNetwork.h"
+#include "EmoticonCodes.h"
+#include "Cipher.h"
 #include "WinText.h"
 
 namespace grinpad {
