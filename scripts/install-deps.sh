@@ -10,6 +10,8 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil
     iproute2 util-linux procps
+    nsis osslsigncode openssl tinyproxy
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -11,6 +11,9 @@ cmake --build --preset windows --target Grinpad wininfo boardlocator
 
 exe=build/windows/src/win/Grinpad.exe
 if [ -n "${DISPLAY:-}" ]; then
+    # A prefix of the build's own, with Wine's fonts in it.
+    WINEPREFIX=$(tests/wine/harness.sh prefix "$PWD/build/windows/wine-display" | tail -n 1)
+    export WINEPREFIX WINEDLLOVERRIDES="mscoree,mshtml="
     echo "Starting $exe"
     exec wine "$exe"
 fi

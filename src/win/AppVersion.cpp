@@ -29,14 +29,19 @@ std::string GetAppVersion(const std::wstring& FileName) {
 }
 
 bool ReadStartIconized() {
-    TRegistry registry(HKEY_CURRENT_USER);
-    if (!registry.OpenKeyReadOnly(settings::OptionsKey)) return settings::StartIconizedAtStartupDefault;
-    if (!registry.ValueExists(settings::OptionValueName(settings::TOption::StartIconized)))
+    const std::string_view name = settings::OptionValueName(settings::TOption::StartIconized);
+    try {
+        TRegistry registry(HKEY_CURRENT_USER);
+        if (!registry.OpenKeyReadOnly(settings::OptionsKey)) return settings::StartIconizedAtStartupDefault;
+        if (!registry.ValueExists(name)) return settings::StartIconizedAtStartupDefault;
+        // Only a 32-bit integer counts; anything else stored there leaves the window shown.
+        if (registry.GetDataType(name) != TRegDataType::Integer) return settings::StartIconizedAtStartupDefault;
+        return registry.ReadInteger(name) != 0;
+    } catch (const std::exception&) {
+        // A value that cannot be read (a DWORD of the wrong length, say) never stops the
+        // start: the window is shown.
         return settings::StartIconizedAtStartupDefault;
-    // Only a 32-bit integer counts; anything else stored there leaves the window shown.
-    if (registry.GetDataType(settings::OptionValueName(settings::TOption::StartIconized)) != TRegDataType::Integer)
-        return settings::StartIconizedAtStartupDefault;
-    return registry.ReadInteger(settings::OptionValueName(settings::TOption::StartIconized)) != 0;
+    }
 }
 
 }  // namespace grinpad

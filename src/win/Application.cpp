@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Controls.h"
+#include "Dialogs.h"
 #include "ResourceIds.h"
 
 namespace grinpad {
@@ -45,6 +46,17 @@ void TApplication::Minimize() {
     // A window hidden in the tray stays hidden: minimising it would put it on the taskbar.
     HWND main = MainFormHandle();
     if (main && IsWindowVisible(main)) ShowWindow(main, SW_MINIMIZE);
+}
+
+int RunGuarded(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        ShowMessageBox(nullptr, e.what(), "Grinpad", MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ShowMessageBox(nullptr, "An unexpected error ended Grinpad.", "Grinpad", MB_OK | MB_ICONERROR);
+    }
+    return 1;
 }
 
 }  // namespace grinpad

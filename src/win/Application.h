@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace grinpad {
@@ -27,11 +28,22 @@ public:
     // Minimises the main window, as its minimise button does.
     void Minimize();
 
+    // Whether Windows is ending the session (asked, and not called off): errors are then
+    // recorded instead of shown.
+    bool SessionEnding() const { return sessionEnding_; }
+    void SetSessionEnding(bool ending) { sessionEnding_ = ending; }
+
 private:
     mutable HICON icon_ = nullptr;
     mutable HICON smallIcon_ = nullptr;
+    bool sessionEnding_ = false;
 };
 
 TApplication& Application();
+
+// Runs the program's start-up and message loop. An error that escapes it (a missing
+// resource, a window that cannot be made) is shown in a box titled "Grinpad", and the
+// program ends with exit code 1 instead of vanishing without a word.
+int RunGuarded(const std::function<int()>& body);
 
 }  // namespace grinpad

@@ -587,16 +587,41 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         result = 0;
         return true;
     case WM_QUERYENDSESSION: {
+        // Windows is ending the session: nothing here may ask the user anything, and a
+        // failure (of saving, say) never holds the session up. It is only recorded.
+        Application().SetSessionEnding(true);
         bool cancel = false;
-        if (OnQueryEndSession) OnQueryEndSession(cancel);
+        try {
+            if (OnQueryEndSession) OnQueryEndSession(cancel);
+        } catch (const std::exception& e) {
+            RecordError(e);
+            cancel = false;
+        }
         result = cancel ? FALSE : TRUE;
+        if (cancel) Application().SetSessionEnding(false);
         return true;
     }
-    case WM_DESTROY:
-        if (OnDestroy) OnDestroy(this);
-        if (Application().MainForm == this && !destroying_) PostQuitMessage(0);
+    case WM_ENDSESSION:
+        // The session goes on after all when some other program held it up.
+        Application().SetSessionEnding(wParam != FALSE);
         result = 0;
         return true;
+    case WM_DESTROY: {
+        const bool endsProgram = Application().MainForm == this && !destroying_;
+        if (OnHandleDestroying) OnHandleDestroying(this);
+        try {
+            if (OnDestroy) OnDestroy(this);
+        } catch (const std::exception& e) {
+            // Shown like any handler's error, and the program still ends: the quit
+            // message is posted only after the box has been answered, since a pending
+            // quit message would close the box at once.
+            if (!endsProgram) throw;
+            ShowException(e);
+        }
+        if (endsProgram) PostQuitMessage(0);
+        result = 0;
+        return true;
+    }
     case WM_GETMINMAXINFO:
         return false;
     default:
@@ -706,6 +731,11 @@ TPaintBox::TPaintBox(TControl* parent) : TControl(parent) {
 
 bool TPaintBox::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
     switch (msg) {
+    case WM_SIZE:
+        // What is painted depends on the size (the board wraps at its width): a new size
+        // repaints the whole box, whoever else redraws or not.
+        InvalidateRect(Handle(), nullptr, FALSE);
+        return false;
     case WM_ERASEBKGND:
         result = 1;  // painted together with the content below
         return true;
@@ -951,23 +981,41 @@ TTrayIcon::TTrayIcon(TForm& owner) : owner_(owner) {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
-TTrayIcon::~TTrayIcon() {
+namespace {
+TTrayIcon::TShellNotify& ShellNotify() {
+    static TTrayIcon::TShellNotify notify;
+    return notify;
+}
+}  // namespace
+
+void TTrayIcon::SetShellNotify(TShellNotify notify) { ShellNotify() = std::move(notify); }
+
+TTrayIcon::~TTrayIcon() { RemoveFromShell(); }
+
+void TTrayIcon::RemoveFromShell() {
     if (shown_) Update(NIM_DELETE);
 }
 
 void TTrayIcon::Update(DWORD action) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
-    data.hWnd = owner_.Handle();
+    // The shell knows the icon by the window it was added with and its number.
+    data.hWnd = action == NIM_ADD || !addedWith_ ? owner_.Handle() : addedWith_;
     data.uID = 1;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = CallbackMessage;
     data.hIcon = icon_;
     const std::wstring tip = Widen(hint_).substr(0, std::size(data.szTip) - 1);
     tip.copy(data.szTip, tip.size());
-    const BOOL ok = Shell_NotifyIconW(action, &data);
-    if (action == NIM_ADD) shown_ = ok != FALSE;
-    if (action == NIM_DELETE) shown_ = false;
+    const BOOL ok = ShellNotify() ? ShellNotify()(action, data) : Shell_NotifyIconW(action, &data);
+    if (action == NIM_ADD) {
+        shown_ = ok != FALSE;
+        addedWith_ = shown_ ? data.hWnd : nullptr;
+    }
+    if (action == NIM_DELETE) {
+        shown_ = false;
+        addedWith_ = nullptr;
+    }
 }
 
 void TTrayIcon::SetHint(std::string_view hint) {

@@ -5,6 +5,7 @@
 // destroyed wrapper. Every message handler runs inside the default error handling.
 
 #include <windows.h>
+#include <shellapi.h>
 #include <commctrl.h>
 
 #include <functional>
@@ -155,6 +156,9 @@ public:
     std::function<void(bool& Cancel)> OnQueryEndSession;
     // Messages the form does not handle itself (tray and single-instance notices).
     std::function<bool(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)> OnAppMessage;
+    // The window is being destroyed and still exists: the last moment to take back what
+    // was registered with its handle (the tray icon). Runs before OnDestroy.
+    TNotifyEvent OnHandleDestroying;
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -350,10 +354,19 @@ public:
     // Handles the icon's callback and the taskbar's re-creation; true when handled.
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     static constexpr UINT CallbackMessage = WM_APP + 1;
+    // Takes the icon out of the notification area with the window it was added with. The
+    // owner calls it while its window still exists; the icon stays wanted (Visible), so a
+    // new window of the owner would show it again.
+    void RemoveFromShell();
+
+    // Every call to the shell goes through this function; tests put a recorder in its place.
+    using TShellNotify = std::function<BOOL(DWORD action, NOTIFYICONDATAW& data)>;
+    static void SetShellNotify(TShellNotify notify);
 
 private:
     void Update(DWORD action);
     TForm& owner_;
+    HWND addedWith_ = nullptr;
     std::string hint_;
     HICON icon_ = nullptr;
     bool visible_ = false;

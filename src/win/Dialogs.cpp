@@ -28,8 +28,17 @@ void ShowWarning(HWND owner, std::string_view text) {
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 void ShowException(const std::exception& e) {
+    // While Windows ends the session no box may wait for an answer.
+    if (Application().SessionEnding()) {
+        RecordError(e);
+        return;
+    }
     HWND owner = Application().MainFormHandle();
     ShowMessageBox(owner, e.what(), Application().Title, MB_OK | MB_ICONERROR);
+}
+
+void RecordError(const std::exception& e) {
+    OutputDebugStringW((L"Grinpad: " + Widen(e.what()) + L"\n").c_str());
 }
 
 }  // namespace grinpad

@@ -26,5 +26,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // The default error handling: an exception that escapes an event handler is shown in a
 // message box with its message, and the program goes on.
 void ShowException(const std::exception& e);
+// Records an error that nobody may be asked about (Windows is ending the session): it goes
+// to the debugger's output, never into a box.
+void RecordError(const std::exception& e);
 
 }  // namespace grinpad

@@ -38,26 +38,28 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Module initialisation: OLE for the drag-and-drop layer (the emoticon codes are constant).
     OleSession ole;
 
-    AppVersion = GetAppVersion();
-    const bool startIconized = ReadStartIconized();
+    return RunGuarded([] {
+        AppVersion = GetAppVersion();
+        const bool startIconized = ReadStartIconized();
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-    InitCommonControlsEx(&controls);
-    Application().Title = "Grinpad";
-    if (startIconized) Application().ShowMainForm = false;
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+        InitCommonControlsEx(&controls);
+        Application().Title = "Grinpad";
+        if (startIconized) Application().ShowMainForm = false;
 
-    // One running copy per executable name: a later copy hands its parameters to the
-    // running one, which brings its window back, and ends without a window of its own.
-    const std::wstring identity = TUniqueInstance::Identity({});
-    if (!TUniqueInstance::ClaimIdentity(identity)) {
-        TUniqueInstance::NotifyRunningInstance(identity, CommandLineParameters());
-        return 0;
-    }
+        // One running copy per executable name: a later copy hands its parameters to the
+        // running one, which brings its window back, and ends without a window of its own.
+        const std::wstring identity = TUniqueInstance::Identity({});
+        if (!TUniqueInstance::ClaimIdentity(identity)) {
+            TUniqueInstance::NotifyRunningInstance(identity, CommandLineParameters());
+            return 0;
+        }
 
-    auto form = std::make_unique<TFormMain>();
-    Application().MainForm = form.get();
-    const int exitCode = Application().Run();
-    Application().MainForm = nullptr;
-    form.reset();
-    return exitCode;
+        auto form = std::make_unique<TFormMain>();
+        Application().MainForm = form.get();
+        const int exitCode = Application().Run();
+        Application().MainForm = nullptr;
+        form.reset();
+        return exitCode;
+    });
 }

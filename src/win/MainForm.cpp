@@ -249,6 +249,8 @@ void TFormMain::BindEvents() {
         result = 0;
         return TrayIcon->HandleMessage(msg, wParam, lParam);
     };
+    // The icon leaves the notification area with the window it belongs to.
+    OnHandleDestroying = [this](TObject*) { TrayIcon->RemoveFromShell(); };
     TrayIcon->OnClick = [this](TObject* s) { TrayIconClick(s); };
     ApplicationProperties->OnQueryEndSession = [this](bool& cancel) { ApplicationPropertiesQueryEndSession(cancel); };
     UniqueInstance->OnOtherInstance = [this](TObject* s, int count, const std::vector<std::string>& params) {
@@ -524,6 +526,7 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
             break;
         }
         case TRegDataType::String:
+        case TRegDataType::ExpandString:
             // The earlier form: enciphered with the proxy user name as the key.
             password = CryptString(registry.ReadString(settings::ProxyPassValue), EditProxyUser->Text(), false);
             break;
@@ -566,11 +569,16 @@ void TFormMain::SaveSettings() {
             registry.WriteString(settings::ProxyPortValue, EditProxyPort->Text());
             registry.WriteString(settings::ProxyUserValue, EditProxyUser->Text());
             std::string password = EditProxyPass->Text();
-            const std::vector<uint8_t> blob = ProtectText(password);
-            SecureZeroMemory(password.data(), password.size());
-            // The password is never stored as typed: without a protected form, nothing is written.
-            if (blob.empty())
+            std::vector<uint8_t> blob;
+            try {
+                blob = ProtectText(password);
+            } catch (const EDataProtectionError&) {
+                // The password is never stored as typed: without a protected form nothing is
+                // written, and that is a refused write like any other.
+                SecureZeroMemory(password.data(), password.size());
                 throw ERegistryException("Failed to set data for value \"" + std::string(settings::ProxyPassValue) + "\"");
+            }
+            SecureZeroMemory(password.data(), password.size());
             registry.WriteBinaryData(settings::ProxyPassValue, blob);
         } else {
             registry.WriteString(settings::ProxyHostValue, "");

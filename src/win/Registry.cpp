@@ -61,18 +61,22 @@ DWORD CheckedSize(size_t size, std::string_view name)
     return static_cast<DWORD>(size);
 }
 
-// Reads a value of the one accepted type whole, growing the buffer if it grows meanwhile.
-// `query` is RegQueryValueExA or RegQueryValueExW bound to the key and name.
+// Reads a value of an accepted type whole, growing the buffer if it grows meanwhile.
+// `query` is RegQueryValueExA or RegQueryValueExW bound to the key and name. Texts are
+// accepted as REG_SZ or REG_EXPAND_SZ; the latter is read as it stands, unexpanded.
 template <typename Query>
 std::vector<uint8_t> ReadTyped(std::string_view name, DWORD acceptedType, Query query)
 {
+    const auto accepted = [acceptedType](DWORD type) {
+        return type == acceptedType || (acceptedType == REG_SZ && type == REG_EXPAND_SZ);
+    };
     DWORD type = REG_NONE;
     DWORD size = 0;
     LONG result = query(&type, nullptr, &size);
     if (result != ERROR_SUCCESS) {
         ThrowReadFailed(name, result);
     }
-    if (type != acceptedType) {
+    if (!accepted(type)) {
         ThrowInvalidType(name);
     }
     std::vector<uint8_t> buffer;
@@ -87,7 +91,7 @@ std::vector<uint8_t> ReadTyped(std::string_view name, DWORD acceptedType, Query 
         if (result != ERROR_SUCCESS) {
             ThrowReadFailed(name, result);
         }
-        if (type != acceptedType) {
+        if (!accepted(type)) {
             ThrowInvalidType(name);
         }
         buffer.resize(got);
@@ -95,7 +99,30 @@ std::vector<uint8_t> ReadTyped(std::string_view name, DWORD acceptedType, Query 
     }
 }
 
+TRegistry::TWriteGate& WriteGate()
+{
+    static TRegistry::TWriteGate gate;
+    return gate;
+}
+
+// Sets a value unless the write gate refuses it.
+LONG SetValue(HKEY key, std::string_view name, auto&& set)
+{
+    if (WriteGate()) {
+        const LONG refused = WriteGate()(name);
+        if (refused != ERROR_SUCCESS) {
+            return refused;
+        }
+    }
+    return set(key);
+}
+
 } // namespace
+
+void TRegistry::SetWriteGate(TWriteGate gate)
+{
+    WriteGate() = std::move(gate);
+}
 
 TRegistry::TRegistry(HKEY rootKey) noexcept : rootKey_(rootKey) {}
 
@@ -173,6 +200,8 @@ TRegDataType TRegistry::GetDataType(std::string_view name) const
         return TRegDataType::Integer;
     case REG_SZ:
         return TRegDataType::String;
+    case REG_EXPAND_SZ:
+        return TRegDataType::ExpandString;
     case REG_BINARY:
         return TRegDataType::Binary;
     default:
@@ -242,8 +271,10 @@ void TRegistry::WriteInteger(std::string_view name, int32_t value)
 {
     const std::wstring wideName = Widen(name);
     const DWORD data = static_cast<DWORD>(value);
-    if (RegSetValueExW(currentKey_.get(), wideName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                       sizeof(data)) != ERROR_SUCCESS) {
+    if (SetValue(currentKey_.get(), name, [&](HKEY key) {
+            return RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                                  sizeof(data));
+        }) != ERROR_SUCCESS) {
         ThrowWriteFailed(name);
     }
 }
@@ -258,8 +289,10 @@ void TRegistry::WriteString(std::string_view name, std::string_view value)
     const std::string ansiName = AnsiName(name);
     const std::string terminated(value); // c_str() supplies the terminating NUL
     const DWORD size = CheckedSize(terminated.size() + 1, name);
-    if (RegSetValueExA(currentKey_.get(), ansiName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
-                       size) != ERROR_SUCCESS) {
+    if (SetValue(currentKey_.get(), name, [&](HKEY key) {
+            return RegSetValueExA(key, ansiName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
+                                  size);
+        }) != ERROR_SUCCESS) {
         ThrowWriteFailed(name);
     }
 }
@@ -269,8 +302,10 @@ void TRegistry::WriteStringW(std::string_view name, std::wstring_view value)
     const std::wstring wideName = Widen(name);
     const std::wstring terminated(value);
     const DWORD size = CheckedSize((terminated.size() + 1) * sizeof(wchar_t), name);
-    if (RegSetValueExW(currentKey_.get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
-                       size) != ERROR_SUCCESS) {
+    if (SetValue(currentKey_.get(), name, [&](HKEY key) {
+            return RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
+                                  size);
+        }) != ERROR_SUCCESS) {
         ThrowWriteFailed(name);
     }
 }
@@ -281,7 +316,9 @@ void TRegistry::WriteBinaryData(std::string_view name, std::span<const uint8_t> 
     const DWORD size = CheckedSize(data.size(), name);
     static const BYTE empty = 0;
     const BYTE* bytes = data.empty() ? &empty : data.data();
-    if (RegSetValueExW(currentKey_.get(), wideName.c_str(), 0, REG_BINARY, bytes, size) != ERROR_SUCCESS) {
+    if (SetValue(currentKey_.get(), name,
+                 [&](HKEY key) { return RegSetValueExW(key, wideName.c_str(), 0, REG_BINARY, bytes, size); }) !=
+        ERROR_SUCCESS) {
         ThrowWriteFailed(name);
     }
 }

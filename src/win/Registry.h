@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ enum class TRegDataType {
     None,    // no such value, or no key open
     Integer, // REG_DWORD
     String,  // REG_SZ
+    ExpandString, // REG_EXPAND_SZ, read as it stands (nothing is expanded)
     Binary,  // REG_BINARY
     Other,   // any other type, REG_EXPAND_SZ and REG_MULTI_SZ among them
 };
@@ -88,6 +90,12 @@ public:
 
     // True when the value is gone afterwards; a value that did not exist is no error.
     bool DeleteValue(std::string_view name);
+
+    // Every value write asks this function first, with the value's name; an answer other
+    // than ERROR_SUCCESS refuses the write as the system would. It lets tests record the
+    // order of writes and refuse one, as a key made read-only by a policy does.
+    using TWriteGate = std::function<LONG(std::string_view name)>;
+    static void SetWriteGate(TWriteGate gate);
 
 private:
     bool Open(std::string_view key, bool canCreate, REGSAM access);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace grinpad::settings {
 namespace {
@@ -43,6 +44,32 @@ TEST(SettingsSchemaTest, EachOptionOrderNamesEveryOptionOnce) {
         for (TOption option : order) names.insert(OptionValueName(option));
         EXPECT_EQ(names, (std::set<std::string_view>{"AlwaysOnTop", "HideOnMinimize", "StartIconized", "SnapToGrid",
                                                      "AutoRun", "AutoUpdate"}));
+    }
+}
+
+TEST(SettingsSchemaTest, OptionOrdersAreFixed) {
+    // Setting a check box runs its change handler, so these orders are behaviour: each is
+    // pinned here as the settings store defines it.
+    auto names = [](const std::array<TOption, 6>& order) {
+        std::vector<std::string_view> result;
+        for (TOption option : order) result.push_back(OptionValueName(option));
+        return result;
+    };
+    const struct {
+        const char* what;
+        std::array<TOption, 6> order;
+        std::vector<std::string_view> expected;
+    } cases[] = {
+        {"load", OptionLoadOrder,
+         {"AlwaysOnTop", "HideOnMinimize", "StartIconized", "SnapToGrid", "AutoRun", "AutoUpdate"}},
+        {"defaults", OptionDefaultsOrder,
+         {"AutoRun", "AlwaysOnTop", "HideOnMinimize", "StartIconized", "SnapToGrid", "AutoUpdate"}},
+        {"save", OptionSaveOrder,
+         {"AutoRun", "AlwaysOnTop", "StartIconized", "HideOnMinimize", "SnapToGrid", "AutoUpdate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(names(c.order), c.expected);
     }
 }
 

@@ -130,7 +130,7 @@ import -window root -display "$DISPLAY" "$artifacts/drag-$name.png" 2>/dev/null 
     echo "note: no screenshot taken" >&2
 
 first_enter=$(grep -m1 '^ENTER' "$log" || true)
-[ "$first_enter" = "ENTER CF_UNICODETEXT CF_TEXT" ] ||
+[ "$first_enter" = "ENTER CF_UNICODETEXT CF_TEXT ALLOWED COPY" ] ||
     { show_log; fail "offered formats: \"$first_enter\", wanted CF_UNICODETEXT then CF_TEXT only"; }
 grep -qx 'DROP' "$log" || { show_log; fail "no DROP"; }
 dropped=$(grep -m1 -E '^TEXT |^NOTEXT ' "$log")
@@ -145,7 +145,7 @@ xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
     key Escape sleep 0.4 mouseup 1
 sleep 2
 cancelled=$(tail -n +"$((lines_before + 1))" "$log")
-echo "$cancelled" | grep -qx 'ENTER CF_UNICODETEXT CF_TEXT' ||
+echo "$cancelled" | grep -qx 'ENTER CF_UNICODETEXT CF_TEXT ALLOWED COPY' ||
     { show_log; fail "the second drag never reached the target"; }
 if echo "$cancelled" | grep -qE '^(DROP|TEXT |NOTEXT )'; then
     show_log

@@ -25,6 +25,8 @@ protected:
     }
 
     void SetUp() override {
+        // A test that asked about the end of the session leaves no trace in the next one.
+        Application().SetSessionEnding(false);
         ClearProgramSettings();
         boxes = std::make_unique<TMessageBoxRecorder>(IDNO);
     }

@@ -815,7 +815,7 @@ TEST_F(WholeDrag, DropOntoATargetDeliversTheUnicodeText) {
     OfferText("(smile)");
     PlaceTargetUnderPointer();
     ExecuteDragDrop(FSource);
-    EXPECT_THAT(FLines, ElementsAre("ENTER CF_UNICODETEXT CF_TEXT", "DROP", "TEXT (smile)"));
+    EXPECT_THAT(FLines, ElementsAre("ENTER CF_UNICODETEXT CF_TEXT ALLOWED COPY", "DROP", "TEXT (smile)"));
     EXPECT_EQ(FEnds, 1);
     EXPECT_EQ(FTextRequests, 1);
     EXPECT_EQ(LiveDragDropObjects(), FLiveBefore);
@@ -826,7 +826,7 @@ TEST_F(WholeDrag, FileListAndTextAreOfferedToTheTarget) {
     OfferText("(Jos\xC3\xA9)");
     PlaceTargetUnderPointer();
     ExecuteDragDrop(FSource);
-    EXPECT_THAT(FLines, ElementsAre("ENTER CF_HDROP CF_UNICODETEXT CF_TEXT", "DROP", "TEXT (Jos\xC3\xA9)"));
+    EXPECT_THAT(FLines, ElementsAre("ENTER CF_HDROP CF_UNICODETEXT CF_TEXT ALLOWED COPY", "DROP", "TEXT (Jos\xC3\xA9)"));
     EXPECT_EQ(FEnds, 1);
 }
 
@@ -850,7 +850,7 @@ TEST_F(WholeDrag, ExceptionFromTheTextEventIsThrownAfterTheDragHasEnded) {
         EXPECT_STREQ(e.what(), "no text today");
     }
     EXPECT_EQ(FEnds, 1) << "the drag end comes before the exception";
-    EXPECT_THAT(FLines, ElementsAre("ENTER CF_UNICODETEXT CF_TEXT", "DROP", "NOTEXT 0x8000FFFF"));
+    EXPECT_THAT(FLines, ElementsAre("ENTER CF_UNICODETEXT CF_TEXT ALLOWED COPY", "DROP", "NOTEXT 0x8000FFFF"));
     EXPECT_EQ(LiveDragDropObjects(), FLiveBefore);
 }
 

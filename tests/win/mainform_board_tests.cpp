@@ -176,3 +176,46 @@ TEST_F(BoardTest, PaintDrawsThePicturesOnTheGrid) {
     DeleteDC(memory);
     ReleaseDC(f.PaintBox->Handle(), screen);
 }
+
+TEST_F(BoardTest, ANewSizeRepaintsTheWholeBoard) {
+    // The pictures wrap at the board's width, so every new size moves pictures: the whole
+    // board must be repainted, however the size came about.
+    TFormMain& f = *form;
+    auto settle = [&] {
+        UpdateWindow(f.Handle());
+        RedrawWindow(f.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ValidateRect(f.PaintBox->Handle(), nullptr);
+    };
+    auto coversTheBoard = [&] {
+        RECT client{};
+        GetClientRect(f.PaintBox->Handle(), &client);
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(f.PaintBox->Handle(), update, FALSE);
+        HRGN whole = CreateRectRgnIndirect(&client);
+        const bool covered = CombineRgn(whole, whole, update, RGN_DIFF) == NULLREGION;
+        DeleteObject(whole);
+        DeleteObject(update);
+        return covered;
+    };
+    const struct {
+        const char* what;
+        int dx;
+    } steps[] = {{"shrinking", -60}, {"widening", 90}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The window, sized with no redraw asked for.
+        settle();
+        RECT window{};
+        GetWindowRect(f.Handle(), &window);
+        SetWindowPos(f.Handle(), nullptr, 0, 0, window.right - window.left + step.dx, window.bottom - window.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        EXPECT_TRUE(coversTheBoard()) << "after the window's resize";
+        // The board alone, resized where nobody else redraws it.
+        settle();
+        const TRect bounds = f.PaintBox->BoundsRect();
+        SetWindowPos(f.PaintBox->Handle(), nullptr, 0, 0, bounds.Width - 30, bounds.Height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        EXPECT_TRUE(coversTheBoard()) << "after the board's own resize";
+        f.Realign();
+    }
+}

@@ -215,7 +215,8 @@ TEST(AppVersionTest, ReadsTheVersionResource) {
 TEST(StartIconizedTest, StoredValueDecidesWhetherTheWindowStartsHidden) {
     struct Case {
         const char* what;
-        int kind;  // 0 no key, 1 key without value, 2 DWORD, 3 REG_SZ, 4 REG_BINARY
+        int kind;  // 0 no key, 1 key without value, 2 DWORD, 3 REG_SZ, 4 REG_BINARY,
+                   // 5 REG_DWORD of 2 bytes, 6 REG_DWORD of 8 bytes, 7 REG_DWORD of no bytes
         DWORD value;
         bool hidden;
     };
@@ -223,6 +224,8 @@ TEST(StartIconizedTest, StoredValueDecidesWhetherTheWindowStartsHidden) {
         {"no key", 0, 0, false},       {"no value", 1, 0, false},  {"zero", 2, 0, false},
         {"one", 2, 1, true},           {"two", 2, 2, true},        {"all bits", 2, 0xFFFFFFFF, true},
         {"text \"1\"", 3, 0, false},   {"binary", 4, 0, false},
+        // A damaged DWORD passes the type check but cannot be read: the window is shown.
+        {"DWORD of 2 bytes", 5, 0, false}, {"DWORD of 8 bytes", 6, 0, false}, {"empty DWORD", 7, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +234,16 @@ TEST(StartIconizedTest, StoredValueDecidesWhetherTheWindowStartsHidden) {
         if (c.kind == 2) WriteDword(kOptionsKey, "StartIconized", c.value);
         if (c.kind == 3) WriteText(kOptionsKey, "StartIconized", "1");
         if (c.kind == 4) WriteBytes(kOptionsKey, "StartIconized", {1, 0, 0, 0});
-        EXPECT_EQ(ReadStartIconized(), c.hidden);
+        if (c.kind >= 5) {
+            const BYTE bytes[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+            const DWORD size = c.kind == 5 ? 2 : c.kind == 6 ? 8 : 0;
+            ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Grinpad\\Options", L"StartIconized", REG_DWORD,
+                                      bytes, size),
+                      ERROR_SUCCESS);
+        }
+        bool hidden = true;
+        EXPECT_NO_THROW(hidden = ReadStartIconized());
+        EXPECT_EQ(hidden, c.hidden);
     }
     ClearProgramSettings();
 }

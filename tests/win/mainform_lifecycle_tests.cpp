@@ -4,11 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "DataProtection.h"
+#include "Dialogs.h"
 #include "MainFormFixture.h"
 #include "ProcessStart.h"
 #include "Cipher.h"
@@ -496,4 +498,258 @@ TEST_F(UninstallTest, StartsTheUninstallerWithItsQuotedPathAndCloses) {
     const size_t second = recorded.find(L'\n', first + 1);
     ASSERT_NE(second, std::wstring::npos);
     EXPECT_EQ(Narrow(recorded.substr(first + 1, second - first - 1)), Narrow(L"\"" + uninstaller + L"\""));
+}
+
+TEST_F(UninstallTest, UninstallerThatCannotStartIsReportedAndTheWindowStays) {
+    // A file that is not a program: the start fails, the error is shown, nothing closes.
+    {
+        std::ofstream out(std::filesystem::path(uninstaller), std::ios::binary);
+        out << "not a program";
+    }
+    TFormMain& f = Create();
+    boxes->SetAnswer(IDYES);
+    Click(*f.ButtonUninstallNow);
+    ASSERT_EQ(boxes->Shown().size(), 2u);
+    EXPECT_EQ(boxes->Shown()[1].Caption, "Grinpad");
+    EXPECT_THAT(boxes->Shown()[1].Text, HasSubstr("Failed to execute \"" + Narrow(uninstaller) + "\" : "));
+    EXPECT_EQ(boxes->Shown()[1].Flags & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_NE(f.Handle(), nullptr) << "the window stays";
+    EXPECT_TRUE(f.SkipCloseConfirm()) << "a later close asks nothing";
+}
+
+TEST_F(UninstallTest, UninstallerRunsInTheTemporaryFolder) {
+    ASSERT_TRUE(CopyFileW(WinPath(GRINPAD_RECORD_CMDLINE).c_str(), uninstaller.c_str(), FALSE));
+    record = ExecutableFolder() + L"unins000-cmdline.txt";
+    DeleteFileW(record.c_str());
+    SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", record.c_str());
+    TFormMain& f = Create();
+    boxes->SetAnswer(IDYES);
+    Click(*f.ButtonUninstallNow);
+    std::wstring recorded;
+    for (int i = 0; i < 200 && std::count(recorded.begin(), recorded.end(), L'\n') < 3; ++i) {
+        Sleep(50);
+        std::ifstream in(std::filesystem::path(record), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        recorded.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    }
+    std::vector<std::wstring> lines;
+    std::wstringstream in(recorded);
+    for (std::wstring line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u) << "the uninstaller did not report its folder";
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    auto normal = [](std::wstring path) {
+        while (!path.empty() && (path.back() == L'\\' || path.back() == L'\r')) path.pop_back();
+        CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+        return path;
+    };
+    EXPECT_EQ(normal(lines[2]), normal(temp)) << "the program's own folder is no process's current folder";
+    EXPECT_NE(normal(lines[2]), normal(ExecutableFolder()));
+    (void)f;
+}
+
+// ---------------------------------------------------------------------------------------
+// Faults at the end: saving that fails, the end of a session, the tray icon
+
+namespace {
+
+// Records the value names the registry is asked to write, in order; refuses the names in
+// `refused`.
+class TWriteRecorder {
+public:
+    explicit TWriteRecorder(std::vector<std::string> refused = {}) : refused_(std::move(refused)) {
+        TRegistry::SetWriteGate([this](std::string_view name) -> LONG {
+            written.emplace_back(name);
+            return std::find(refused_.begin(), refused_.end(), name) != refused_.end() ? ERROR_ACCESS_DENIED
+                                                                                       : ERROR_SUCCESS;
+        });
+    }
+    ~TWriteRecorder() { TRegistry::SetWriteGate(nullptr); }
+    std::vector<std::string> written;
+
+private:
+    std::vector<std::string> refused_;
+};
+
+// What a message box saw of the program's state when it came up.
+struct TBoxMoment {
+    std::string Text;
+    std::string Caption;
+    bool QuitPending = false;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, FailedSaveAtTheEndIsShownAndTheProgramStillEnds) {
+    TFormMain& f = Create();
+    f.Show();
+    PumpMessages();
+    // Drain any quit message from earlier windows of this test program.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    std::vector<TBoxMoment> moments;
+    SetMessageBoxHook([&](HWND, const std::string& text, const std::string& caption, UINT) {
+        MSG quit;
+        moments.push_back({text, caption, PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE});
+        return IDOK;
+    });
+    {
+        // The way the uninstall and update commands end the program: no close question.
+        TWriteRecorder refuse({"Top"});
+        DestroyWindow(f.Handle());
+    }
+    ASSERT_EQ(moments.size(), 1u);
+    EXPECT_EQ(moments[0].Text, "Failed to set data for value \"Top\"");
+    EXPECT_EQ(moments[0].Caption, "Grinpad");
+    EXPECT_FALSE(moments[0].QuitPending) << "a pending quit would close the box before anyone reads it";
+    EXPECT_EQ(f.Handle(), nullptr);
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the message loop is told to end";
+    boxes.reset();
+    boxes = std::make_unique<TMessageBoxRecorder>(IDNO);
+}
+
+TEST_F(MainFormTest, EndOfSessionNeverWaitsOnAFailedSave) {
+    TFormMain& f = Create();
+    {
+        TWriteRecorder refuse({"Top", "UseProxy"});
+        const LRESULT mayEnd = SendMessageW(f.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        EXPECT_EQ(mayEnd, TRUE) << "a failed save never holds up the log-off";
+        EXPECT_EQ(refuse.written.size(), 1u) << "saving was tried";
+        SendMessageW(f.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        // While the session ends, a failure on the way out is recorded, never asked about.
+        DestroyWindow(f.Handle());
+    }
+    EXPECT_TRUE(boxes->Shown().empty());
+    EXPECT_EQ(f.Handle(), nullptr);
+}
+
+TEST_F(MainFormTest, SessionThatGoesOnShowsErrorsAgain) {
+    TFormMain& f = Create();
+    SendMessageW(f.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    SendMessageW(f.Handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // another program held it up
+    boxes->SetAnswer(IDOK);
+    TWriteRecorder refuse({"Top"});
+    Click(*f.ButtonSave);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].Text, "Failed to set data for value \"Top\"");
+}
+
+TEST_F(MainFormTest, RefusedRunValueWarns) {
+    TFormMain& f = Create();
+    boxes->SetAnswer(IDOK);
+    TWriteRecorder refuse({"Grinpad"});
+    UserTicks(*f.CheckBoxAutoRun, false);
+    UserTicks(*f.CheckBoxAutoRun, true);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].Caption, "Warning");
+    EXPECT_EQ(boxes->Shown()[0].Text, "Unable to set registry autorun value!");
+    EXPECT_EQ(boxes->Shown()[0].Flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(f.CheckBoxAutoRun->Checked()) << "the box keeps its new state";
+    EXPECT_FALSE(ReadText(kRunKey, "Grinpad").has_value());
+}
+
+TEST_F(MainFormTest, SettingsAreWrittenInTheirFixedOrder) {
+    TFormMain& f = Create();
+    f.CheckBoxUseProxy->SetChecked(true);
+    f.EditProxyUser->SetText("user");
+    f.EditProxyPass->SetText("secret");
+    TWriteRecorder writes;
+    Click(*f.ButtonSave);
+    const std::vector<std::string> expected = {
+        "Top",        "Left",      "Width",     "Height",  "UseProxy",      "ProxyHost",      "ProxyPort",  "ProxyUser",
+        "ProxyPass",  "AutoRun",   "AlwaysOnTop", "StartIconized", "HideOnMinimize", "SnapToGrid", "AutoUpdate"};
+    EXPECT_EQ(writes.written, expected);
+}
+
+TEST_F(MainFormTest, CheckBoxesAreLoadedAndDefaultedInTheirFixedOrder) {
+    TFormMain& f = Create();
+    std::vector<std::string> changed;
+    for (TCheckBox* box : {f.CheckBoxAutoRun.get(), f.CheckBoxAlwaysOnTop.get(), f.CheckBoxHideOnMinimize.get(),
+                           f.CheckBoxStartIconized.get(), f.CheckBoxSnapToGrid.get(), f.CheckBoxAutoUpdate.get()}) {
+        auto previous = box->OnChange;
+        box->OnChange = [&changed, box, previous](TObject* s) {
+            changed.push_back(box->Name);
+            if (previous) previous(s);
+        };
+    }
+    // Stored all off, shown all on: loading turns each off, in the load order.
+    for (const char* name : {"AutoRun", "AlwaysOnTop", "HideOnMinimize", "StartIconized", "SnapToGrid", "AutoUpdate"})
+        WriteDword(kOptionsKey, name, 0);
+    Click(*f.ButtonCancel);
+    EXPECT_EQ(changed, (std::vector<std::string>{"CheckBoxAlwaysOnTop", "CheckBoxHideOnMinimize", "CheckBoxStartIconized",
+                                                 "CheckBoxSnapToGrid", "CheckBoxAutoRun", "CheckBoxAutoUpdate"}));
+    // No options key: the defaults turn each on, in the defaults order.
+    changed.clear();
+    Click(*f.ButtonReset);
+    EXPECT_EQ(changed, (std::vector<std::string>{"CheckBoxAutoRun", "CheckBoxAlwaysOnTop", "CheckBoxHideOnMinimize",
+                                                 "CheckBoxStartIconized", "CheckBoxSnapToGrid", "CheckBoxAutoUpdate"}));
+}
+
+namespace {
+
+struct TShellCall {
+    DWORD Action;
+    HWND Window;
+    bool WindowAlive;
+    BOOL Result;
+};
+
+// Passes every tray call on to the shell and records it with its result.
+class TShellRecorder {
+public:
+    TShellRecorder() {
+        TTrayIcon::SetShellNotify([this](DWORD action, NOTIFYICONDATAW& data) {
+            const BOOL result = Shell_NotifyIconW(action, &data);
+            calls.push_back({action, data.hWnd, data.hWnd && IsWindow(data.hWnd), result});
+            return result;
+        });
+    }
+    ~TShellRecorder() { TTrayIcon::SetShellNotify(nullptr); }
+    std::vector<TShellCall> calls;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, TrayIconLeavesWithTheWindowItWasAddedWith) {
+    // Both ways a window goes: closed by the user, and destroyed with the program's objects.
+    for (bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "closed" : "destroyed");
+        TShellRecorder shell;
+        TFormMain& f = Create();
+        ASSERT_FALSE(shell.calls.empty());
+        EXPECT_EQ(shell.calls.front().Action, static_cast<DWORD>(NIM_ADD));
+        ASSERT_TRUE(shell.calls.front().Result) << "the shell took the icon";
+        const HWND added = shell.calls.front().Window;
+        ASSERT_EQ(added, f.Handle());
+        if (byClose) {
+            boxes->SetAnswer(IDYES);
+            f.Close();
+            EXPECT_EQ(f.Handle(), nullptr);
+        } else {
+            Destroy();
+        }
+        const TShellCall& last = shell.calls.back();
+        EXPECT_EQ(last.Action, static_cast<DWORD>(NIM_DELETE));
+        EXPECT_EQ(last.Window, added);
+        EXPECT_TRUE(last.WindowAlive) << "deleted while the window still exists";
+        EXPECT_TRUE(last.Result) << "the shell removed the icon";
+        EXPECT_EQ(std::count_if(shell.calls.begin(), shell.calls.end(),
+                                [](const TShellCall& c) { return c.Action == NIM_DELETE; }),
+                  1);
+        Destroy();
+    }
+}
+
+TEST(StartUpErrorTest, AnErrorOutsideTheDispatcherIsShownAndEndsWithAnErrorCode) {
+    TMessageBoxRecorder boxes(IDOK);
+    EXPECT_EQ(RunGuarded([]() -> int { throw std::runtime_error("Resource not found"); }), 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Caption, "Grinpad");
+    EXPECT_EQ(boxes.Shown()[0].Text, "Resource not found");
+    EXPECT_EQ(boxes.Shown()[0].Flags & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    // A normal run passes its exit code through and shows nothing.
+    EXPECT_EQ(RunGuarded([] { return 0; }), 0);
+    EXPECT_EQ(RunGuarded([] { return 7; }), 7);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }

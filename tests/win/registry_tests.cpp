@@ -355,8 +355,7 @@ TEST_F(RegistryTest, ReadingAValueOfAnotherTypeRaisesInvalidDataType)
         {"REG_DWORD read as binary", REG_DWORD, BytesOf(&dword, 1), Reader::Binary},
         {"REG_BINARY read as integer", REG_BINARY, BytesOf(&dword, 1), Reader::Integer},
         {"REG_BINARY read as text", REG_BINARY, Bytes("abc"), Reader::String},
-        {"REG_EXPAND_SZ read as text", REG_EXPAND_SZ, textBytes, Reader::String},
-        {"REG_EXPAND_SZ read as wide text", REG_EXPAND_SZ, textBytes, Reader::StringW},
+        {"REG_EXPAND_SZ read as integer", REG_EXPAND_SZ, textBytes, Reader::Integer},
         {"REG_MULTI_SZ read as text", REG_MULTI_SZ, BytesOf(multi.data(), multi.size()), Reader::String},
         {"REG_QWORD read as integer", REG_QWORD, BytesOf(&qword, 1), Reader::Integer},
         {"REG_DWORD_BIG_ENDIAN read as integer", REG_DWORD_BIG_ENDIAN, BytesOf(&dword, 1), Reader::Integer},
@@ -370,6 +369,18 @@ TEST_F(RegistryTest, ReadingAValueOfAnotherTypeRaisesInvalidDataType)
         EXPECT_EQ("Invalid registry data type: \"ProxyPass\"",
                   RegistryErrorOf([&] { Read(registry, c.reader, "ProxyPass"); }));
     }
+}
+
+TEST_F(RegistryTest, ExpandableTextsReadAsTheyStand)
+{
+    // A text stored as REG_EXPAND_SZ (by hand, or by another tool) reads like REG_SZ, and
+    // nothing in it is expanded.
+    const std::wstring stored = L"%TEMP%\\proxy %USERNAME%";
+    SetRaw(L"ProxyHost", REG_EXPAND_SZ, BytesOf(stored.c_str(), stored.size() + 1));
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly(Path()));
+    EXPECT_EQ("%TEMP%\\proxy %USERNAME%", registry.ReadString("ProxyHost"));
+    EXPECT_EQ(stored, registry.ReadStringW("ProxyHost"));
 }
 
 TEST_F(RegistryTest, ReadingAMissingValueRaises)
@@ -396,7 +407,7 @@ TEST_F(RegistryTest, ValueTypesAreTold)
         {REG_DWORD, BytesOf(&dword, 1), TRegDataType::Integer},
         {REG_SZ, BytesOf(text.c_str(), 2), TRegDataType::String},
         {REG_BINARY, Bytes("\x01\x02"), TRegDataType::Binary},
-        {REG_EXPAND_SZ, BytesOf(text.c_str(), 2), TRegDataType::Other},
+        {REG_EXPAND_SZ, BytesOf(text.c_str(), 2), TRegDataType::ExpandString},
         {REG_MULTI_SZ, BytesOf(L"x\0\0", 3), TRegDataType::Other},
         {REG_QWORD, Bytes("12345678"), TRegDataType::Other},
     };

@@ -4,6 +4,8 @@
 #                                persistent wineserver for the tests
 #   harness.sh stop STATE_DIR    stop everything that start started
 #   harness.sh env STATE_DIR     print the environment the tests run with
+#   harness.sh prefix DIR        make a plain prefix (no virtual desktop, no display of its
+#                                own) for running Grinpad on the user's display
 # STATE_DIR lives inside the build tree and holds the prefix, the display number and pids.
 set -euo pipefail
 
@@ -44,13 +46,27 @@ start_xvfb() {
     echo ":$n" >"$state/display"
 }
 
+# A prefix made by Debian's Wine has none of Wine's own TrueType fonts: frames then draw
+# "0 1 r" for their buttons (no Marlett) and controls fall back to bitmap fonts. Give the
+# prefix the fonts, as a Windows installation has them.
+copy_fonts() {
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts" src
+    for src in /usr/share/wine/fonts /usr/lib/wine/fonts; do
+        [ -d "$src" ] || continue
+        mkdir -p "$fonts"
+        cp -n "$src"/*.ttf "$fonts"/ 2>/dev/null || true
+    done
+}
+
 make_prefix() {
     if [ -f "$WINEPREFIX/system.reg" ] && [ -f "$state/prefix.ready" ]; then
+        [ -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] || copy_fonts
         return
     fi
     rm -rf "$WINEPREFIX"
     "$(wine_cmd)" wineboot -i >"$state/wineboot.log" 2>&1 || true
     "$(wineserver_cmd)" -w
+    copy_fonts
     # Quiet, predictable prefix: no crash dialog; every program runs in one virtual desktop,
     # which gives a shell with taskbar and tray on a bare X server.
     local reg="$state/prefix-setup.reg"
@@ -98,6 +114,15 @@ stop)
         rm -f "$state/xvfb.pid" "$state/display"
     fi
     echo "wine harness stopped"
+    ;;
+prefix)
+    export WINEPREFIX="$state"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        "$(wine_cmd)" wineboot -i >/dev/null 2>&1 || true
+        "$(wineserver_cmd)" -w
+    fi
+    copy_fonts
+    echo "$WINEPREFIX"
     ;;
 env)
     echo "WINEPREFIX=$WINEPREFIX"

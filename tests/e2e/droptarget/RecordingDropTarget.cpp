@@ -67,6 +67,13 @@ HRESULT STDMETHODCALLTYPE TRecordingDropTarget::DragEnter(IDataObject* pDataObj,
     } else {
         line += " (no enumerator)";
     }
+    // The effects the source allows: a drag of ours offers copy and nothing else.
+    line += " ALLOWED";
+    const DWORD allowed = pdwEffect ? *pdwEffect : DROPEFFECT_NONE;
+    if (allowed == DROPEFFECT_NONE) line += " NONE";
+    if (allowed & DROPEFFECT_COPY) line += " COPY";
+    if (allowed & DROPEFFECT_MOVE) line += " MOVE";
+    if (allowed & DROPEFFECT_LINK) line += " LINK";
     Write(line);
     if (pdwEffect) *pdwEffect &= DROPEFFECT_COPY;
     return S_OK;

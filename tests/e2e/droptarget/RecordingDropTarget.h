@@ -1,7 +1,8 @@
 #pragma once
 // An OLE drop target that writes down what a drag offers and what it drops, one line per
 // event, through a sink the owner provides:
-//   ENTER <formats in enumeration order>   (CF_UNICODETEXT, CF_TEXT, CF_HDROP or a number)
+//   ENTER <formats in enumeration order> ALLOWED <effects the source allows>
+//         (formats: CF_UNICODETEXT, CF_TEXT, CF_HDROP or a number; effects: COPY MOVE LINK or NONE)
 //   LEAVE
 //   DROP
 //   TEXT <the dropped CF_UNICODETEXT text as UTF-8>   or   NOTEXT 0x<GetData result>
