@@ -7,6 +7,7 @@
 #include "AppVersion.h"
 #include "Application.h"
 #include "BoardGeometry.h"
+#include "BoardPainter.h"
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "DragDropWin32.h"
@@ -352,11 +353,11 @@ void TFormMain::CheckBoxAlwaysOnTopChange(TObject*) {
 // Emoticon board
 
 void TFormMain::PaintBoxPaint(TObject*) {
-    HDC canvas = PaintBox->Canvas();
-    const int width = PaintBox->ClientWidth();
-    const std::vector<TGridPoint> positions = PaintPositions(width);
-    for (int i = 0; i < static_cast<int>(positions.size()); ++i)
-        ImageList->Draw(canvas, positions[static_cast<size_t>(i)].X, positions[static_cast<size_t>(i)].Y, i, true);
+    // The pictures from the image list, each at its place on the grid for the board's
+    // width; the painter keeps the result until the size changes.
+    if (!boardPainter_) boardPainter_ = std::make_unique<TBoardPainter>(*ImageList);
+    boardPainter_->Paint(PaintBox->Canvas(), PaintBox->PaintRect(), PaintBox->ClientWidth(), PaintBox->ClientHeight(),
+                         GetSysColor(COLOR_BTNFACE));
 }
 
 void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {

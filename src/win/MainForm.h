@@ -12,6 +12,8 @@
 
 namespace grinpad {
 
+class TBoardPainter;
+
 // The nine texts the executable keeps enciphered; FormCreate deciphers them.
 extern std::string AboutHeadingText;
 extern std::string AboutVersionFormat;
@@ -129,6 +131,9 @@ private:
     void BindEvents();
     // The check box that shows an option.
     TCheckBox& OptionCheckBox(settings::TOption option) const;
+
+    // Keeps the board's picture between paints.
+    std::unique_ptr<TBoardPainter> boardPainter_;
 
     bool FSkipCloseConfirm = false;
     TWindowState FRestoreState = TWindowState::wsNormal;

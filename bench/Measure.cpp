@@ -1,0 +1,187 @@
+// benchmeasure.exe [--about] [--idle SECONDS] EXE [ARGUMENTS...]
+// Starts EXE and prints, on one line:
+//   startup_ms        from CreateProcessW until the program's message loop first idles and
+//                     its main window is visible with nothing left to paint
+//   working_set_kib   working set one second after that
+//   private_kib       private bytes at the same moment
+//   idle_cpu_ms       processor time (user and kernel) used over SECONDS of idling, shown
+//   about_cpu_percent with --about: the processor share over SECONDS with the window's
+//                     third tab (the About page) current; without a tab control, the same
+//                     idle window measured again
+// Then it ends the program. Exits with 1 when the program shows no window.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+struct TFind {
+    DWORD ProcessId;
+    HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
+    auto& find = *reinterpret_cast<TFind*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == find.ProcessId && IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
+        find.Found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK AnyUnpainted(HWND hwnd, LPARAM param) {
+    if (IsWindowVisible(hwnd) && GetUpdateRect(hwnd, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(param) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Painted(HWND hwnd) {
+    if (GetUpdateRect(hwnd, nullptr, FALSE)) return false;
+    bool unpainted = false;
+    EnumChildWindows(hwnd, AnyUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+}
+
+BOOL CALLBACK FindTabs(HWND hwnd, LPARAM param) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (std::wstring(name) == WC_TABCONTROLW) {
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+double CpuMs(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+    auto ms = [](FILETIME t) {
+        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// Committed private memory of the process, region by region: what Windows calls private
+// bytes. Used where the system's counter reads zero (Wine keeps it only for a process's own
+// queries).
+unsigned long long PrivateBytes(HANDLE process) {
+    unsigned long long total = 0;
+    MEMORY_BASIC_INFORMATION info{};
+    for (const char* address = nullptr;
+         VirtualQueryEx(process, address, &info, sizeof(info)) == sizeof(info);
+         address = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+        if (info.RegionSize == 0) break;
+    }
+    return total;
+}
+
+std::wstring Quote(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    for (wchar_t c : arg) {
+        if (c == L'"') out += L'\\';
+        out += c;
+    }
+    return out + L"\"";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    bool about = false;
+    int idleSeconds = 10;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg == L"--about") about = true;
+        else if (arg == L"--idle" && i + 1 < argc) idleSeconds = _wtoi(argv[++i]);
+        else break;
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "usage: benchmeasure [--about] [--idle SECONDS] EXE [ARGUMENTS...]\n");
+        return 2;
+    }
+    const std::wstring exe = argv[i];
+    std::wstring commandLine = Quote(exe);
+    for (int k = i + 1; k < argc; ++k) commandLine += L" " + Quote(argv[k]);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    const double start = Now();
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::fprintf(stderr, "cannot start the program (%lu)\n", GetLastError());
+        return 1;
+    }
+    WaitForInputIdle(pi.hProcess, 30000);
+    TFind find{pi.dwProcessId};
+    double ready = -1;
+    for (int tries = 0; tries < 15000; ++tries) {
+        find.Found = nullptr;
+        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&find));
+        if (find.Found && Painted(find.Found)) {
+            ready = Now();
+            break;
+        }
+        Sleep(1);
+    }
+    int result = 0;
+    if (ready < 0) {
+        std::fprintf(stderr, "the program showed no painted window\n");
+        result = 1;
+    } else {
+        Sleep(1000);
+        PROCESS_MEMORY_COUNTERS_EX memory{};
+        memory.cb = sizeof(memory);
+        GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+        if (memory.PrivateUsage == 0) memory.PrivateUsage = PrivateBytes(pi.hProcess);
+        const double startupCpu = CpuMs(pi.hProcess);
+
+        const double idleBefore = CpuMs(pi.hProcess);
+        Sleep(static_cast<DWORD>(idleSeconds) * 1000);
+        const double idle = CpuMs(pi.hProcess) - idleBefore;
+
+        std::printf("startup_ms=%.1f working_set_kib=%llu private_kib=%llu startup_cpu_ms=%.1f idle_cpu_ms=%.1f",
+                    ready - start, static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
+                    static_cast<unsigned long long>(memory.PrivateUsage / 1024), startupCpu, idle);
+        if (about) {
+            HWND tabs = nullptr;
+            EnumChildWindows(find.Found, FindTabs, reinterpret_cast<LPARAM>(&tabs));
+            // Turning the page as a user does: the tab control notifies its parent.
+            if (tabs) SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0);
+            Sleep(1000);
+            const double before = CpuMs(pi.hProcess);
+            Sleep(static_cast<DWORD>(idleSeconds) * 1000);
+            const double used = CpuMs(pi.hProcess) - before;
+            std::printf(" about_cpu_percent=%.2f", used / (idleSeconds * 1000.0) * 100.0);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return result;
+}

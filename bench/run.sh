@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Measures Grinpad against the floor (a window with a status bar and a tray icon, nothing
+# else), side by side under the same Wine and Xvfb, and prints figures and ratios.
+#   bench/run.sh [--quick] [BUILD_DIR]
+# BUILD_DIR is a Windows build (default build/windows; built here when missing). --quick
+# runs 3 pairs with short idle periods, to check that the benchmark works; the full run
+# takes 10 pairs with 10-second idle periods. The last lines have one figure each:
+#   NAME: grinpad=… baseline=… ratio=…
+# with the medians of each program and the median of the pairwise ratios. Nothing here
+# asserts a figure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+pairs=10
+idle=10
+if [ "${1:-}" = --quick ]; then
+    pairs=3
+    idle=2
+    shift
+fi
+BUILD_DIR=${1:-$root/build/windows}
+if [ ! -f "$BUILD_DIR/bench/benchmeasure.exe" ] || [ ! -f "$BUILD_DIR/src/win/Grinpad.exe" ]; then
+    (cd "$root" && cmake --preset windows >/dev/null &&
+        cmake --build --preset windows --target Grinpad grinpad_floor benchmeasure boardpaint >/dev/null)
+fi
+BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
+WINE_RUN="$BUILD_DIR/wine-run.sh"
+MEASURE="$BUILD_DIR/bench/benchmeasure.exe"
+GRINPAD="$BUILD_DIR/src/win/Grinpad.exe"
+FLOOR="$BUILD_DIR/bench/grinpad_floor.exe"
+harness="$root/tests/wine/harness.sh"
+. "$root/tests/e2e/lib.sh"
+
+started_harness=0
+if [ ! -f "$BUILD_DIR/wine/display" ] || ! kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+    "$harness" start "$BUILD_DIR/wine" >/dev/null
+    started_harness=1
+fi
+results=$(mktemp)
+keeper=
+cleanup() {
+    [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
+    "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
+    e2e_reset_settings
+    rm -f "$results"
+    if [ "$started_harness" = 1 ]; then "$harness" stop "$BUILD_DIR/wine" >/dev/null; fi
+}
+trap cleanup EXIT
+
+# Keep the virtual desktop running between the programs measured, as Windows' own shell
+# always is: otherwise every start would also pay for starting the desktop.
+"$WINE_RUN" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
+keeper=$!
+sleep 3
+
+# One measurement: ROW NAME, then the program and its arguments. Appends "ROW key=value…".
+measure() {
+    local row=$1 line
+    shift
+    line=$("$WINE_RUN" "$MEASURE" --about --idle "$idle" "$@" | tr -d '\r' | tail -n 1)
+    echo "$row $line" | tee -a "$results"
+}
+
+echo "Grinpad against the floor: $pairs pairs, ${idle}-second idle periods"
+for pair in $(seq 1 "$pairs"); do
+    # The settings of a first start, with Auto Update off.
+    e2e_reset_settings
+    e2e_set_options AutoUpdate=0
+    measure grinpad "$GRINPAD"
+    measure baseline "$FLOOR"
+done
+
+board=$("$WINE_RUN" "$BUILD_DIR/bench/boardpaint.exe" $([ "$pairs" -lt 10 ] && echo 300) | tr -d '\r' | tail -n 1)
+echo "board: $board"
+
+/usr/bin/python3 - "$results" "$(stat -c %s "$GRINPAD")" "$(stat -c %s "$FLOOR")" "$board" <<'PY'
+import statistics, sys
+rows = {}
+pairs = {}
+for line in open(sys.argv[1]):
+    row, *fields = line.split()
+    values = dict(f.split("=", 1) for f in fields)
+    rows.setdefault(row, []).append({k: float(v) for k, v in values.items()})
+
+def fmt(v):
+    return "n/a" if v is None else (f"{v:.0f}" if abs(v) >= 100 else f"{v:.2f}")
+
+def line(name, key, grinpad_row="grinpad", base_key=None):
+    g = [r[key] for r in rows.get(grinpad_row, []) if key in r]
+    b = [r[base_key or key] for r in rows.get("baseline", []) if (base_key or key) in r]
+    if not g or not b:
+        return
+    ratios = [x / y for x, y in zip(g, b) if y > 0]
+    ratio = statistics.median(ratios) if ratios else None
+    print(f"{name}: grinpad={fmt(statistics.median(g))} baseline={fmt(statistics.median(b))} ratio={fmt(ratio)}")
+
+line("startup_ms", "startup_ms")
+line("working_set_kib", "working_set_kib")
+line("private_kib", "private_kib")
+line("idle_cpu_ms_10s", "idle_cpu_ms")
+line("about_cpu_percent", "about_cpu_percent")
+exe, floor = int(sys.argv[2]), int(sys.argv[3])
+print(f"exe_bytes: grinpad={exe} baseline={floor} ratio={exe / floor:.2f}")
+board = dict(f.split("=", 1) for f in sys.argv[4].split())
+print(f"board_repaint_vs_bitblt: grinpad={board['board_repaint_us']} baseline={board['bitblt_us']} ratio={board['ratio']}")
+PY
