@@ -70,7 +70,7 @@ bool TScrollingTextModel::TimerTick(TScrollingCanvas& Canvas) {
         const TLineLook look = LineLook(FLines[static_cast<size_t>(i)], i == FHotLine, FColors);
         if (look.Kind == TLineKind::lkEmpty) continue;
         const int w = Canvas.TextWidth(look.Text, look.Style);
-        Canvas.TextOut((width - w) / 2, i * FLineHeight + FOffset, look.Text, look.Style, look.Color);
+        Canvas.WriteText((width - w) / 2, i * FLineHeight + FOffset, look.Text, look.Style, look.Color);
     }
 
     // Every line has left at the top: the text enters again from the bottom.

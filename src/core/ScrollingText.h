@@ -43,7 +43,7 @@ public:
     virtual void DrawPicture(int X, int Y) = 0;
     // Draws text with its top-left corner at (X, Y), with no background box; whatever falls
     // outside the image is clipped.
-    virtual void TextOut(int X, int Y, std::string_view Text, TFontStyle Style, TColor Color) = 0;
+    virtual void WriteText(int X, int Y, std::string_view Text, TFontStyle Style, TColor Color) = 0;
 };
 
 enum class TLineKind { lkEmpty, lkBold, lkItalic, lkHotLink, lkLink, lkPlain };

@@ -62,7 +62,7 @@ public:
     }
     TPictureSize PictureSize() const override { return picture; }
     void DrawPicture(int x, int y) override { pictures.push_back({x, y}); }
-    void TextOut(int x, int y, std::string_view text, TFontStyle style, TColor color) override {
+    void WriteText(int x, int y, std::string_view text, TFontStyle style, TColor color) override {
         texts.push_back({x, y, std::string(text), style, color});
     }
 
