@@ -4,12 +4,14 @@
 
 #include <stdexcept>
 
+#include "AboutText.h"
 #include "AppVersion.h"
 #include "Application.h"
 #include "BoardGeometry.h"
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "DragDropWin32.h"
+#include "OpenAddress.h"
 #include "ProcessStart.h"
 #include "Registry.h"
 #include "ResourceIds.h"
@@ -331,6 +333,7 @@ void TFormMain::FormPaint(TObject*) { FRestoreState = WindowState(); }
 void TFormMain::FormWindowStateChange(TObject*) {
     if (WindowState() == TWindowState::wsMinimized && CheckBoxHideOnMinimize->Checked()) {
         PageControl->SetActivePage(TabSheetMain.get());
+        PageControlChange(PageControl.get());  // no scrolling credits behind the tray icon
         Hide();
     }
 }
@@ -383,13 +386,37 @@ void TFormMain::FormResize(TObject*) {
 // ---------------------------------------------------------------------------------------
 // About page and link label
 
+namespace {
+TAboutTexts AboutTexts() {
+    return {AboutHeadingText, AboutVersionFormat, AboutDateFormat, AboutPlatformFormat,
+            AboutLabelFirst,  AboutLabelSecond,   AboutLinkTarget};
+}
+}  // namespace
+
 void TFormMain::PageControlChange(TObject*) {
-    // The About page's scrolling credits come with the About page itself.
+    if (PageControl->ActivePageIndex() == TabSheetAbout->PageIndex()) {
+        if (FScrollingText) return;  // already running
+        // The credits live on the page only while it is shown.
+        FScrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
+        {
+            // A copy of the hidden image's picture; the image keeps its own.
+            TPicture picture;
+            picture.LoadFromData(ImageAbout->PictureData);
+            FScrollingText->SetPicture(picture);
+        }
+        FScrollingText->Name = "About";
+        // Filling the page prepares the buffer at the page's size, which places the text
+        // just below the bottom edge before the control is switched on.
+        FScrollingText->SetAlign(TAlign::alClient);
+        FScrollingText->SetLinesText(AboutCreditsText(AboutTexts(), AppVersion));
+        FScrollingText->SetActive(true);
+    } else if (FScrollingText) {
+        FScrollingText->SetActive(false);
+        FScrollingText.reset();
+    }
 }
 
-void TFormMain::LabelAboutClick(TObject*) {
-    ShellExecuteW(nullptr, nullptr, Widen(AboutLinkTarget).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+void TFormMain::LabelAboutClick(TObject*) { OpenAddress(AboutLinkTarget); }
 
 void TFormMain::LabelAboutMouseEnter(TObject*) { LabelAbout->SetFontColor(clRed); }
 
