@@ -66,8 +66,10 @@ std::string FormatText(std::string_view Template, const std::vector<std::string_
         i = at + 1;
         if (next >= Args.size()) throw EConvertError("No argument for format '" + std::string(Template) + "'");
         std::string_view arg = Args[next++];
-        if (precision >= 0 && arg.size() > static_cast<size_t>(precision)) arg = arg.substr(0, static_cast<size_t>(precision));
-        const size_t pad = width > 0 && arg.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - arg.size() : 0;
+        if (precision >= 0 && arg.size() > static_cast<size_t>(precision))
+            arg = arg.substr(0, static_cast<size_t>(precision));
+        const size_t pad =
+            width > 0 && arg.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - arg.size() : 0;
         if (!left) out.append(pad, ' ');
         out += arg;
         if (left) out.append(pad, ' ');
@@ -91,10 +93,12 @@ std::string AboutCreditsText(const TAboutTexts& Texts, std::string_view AppVersi
     const std::string platform = FormatText(Texts.PlatformFormat, {AboutProcessor, AboutTargetSystem});
     constexpr std::string_view CR = "\r";
     std::string text;
-    for (std::string_view piece : {std::string_view("#"), Texts.Heading, CR, CR, CR, std::string_view(version), CR,
-                                   std::string_view(date), CR, std::string_view(platform), CR, CR, CR,
-                                   std::string_view("#"), Texts.LabelFirst, std::string_view(" "), Texts.LabelSecond, CR,
-                                   CR, Texts.LinkTarget, CR, CR, CR})
+    constexpr std::string_view hash = "#";
+    constexpr std::string_view blank = " ";
+    // The 23 pieces, joined without separators.
+    for (std::string_view piece : {hash, Texts.Heading, CR, CR, CR, std::string_view(version), CR,
+                                   std::string_view(date), CR, std::string_view(platform), CR, CR, CR, hash,
+                                   Texts.LabelFirst, blank, Texts.LabelSecond, CR, CR, Texts.LinkTarget, CR, CR, CR})
         text += piece;
     return text;
 }

@@ -85,7 +85,8 @@ void TPicture::LoadFromData(std::span<const unsigned char> data) {
                                 WICBitmapPaletteTypeCustom));
     UINT width = 0, height = 0;
     Check(converter->GetSize(&width, &height));
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) throw std::runtime_error("Unable to read the picture");
+    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+        throw std::runtime_error("Unable to read the picture");
     Allocate(static_cast<int>(width), static_cast<int>(height));
     const UINT stride = width * 4;
     const HRESULT copied = converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(bits_));

@@ -184,7 +184,9 @@ void TScrollingText::TimerTick() {
     if (FModel.TimerTick(*FBuffer) && Handle()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void TScrollingText::UpdateCursor() const { SetCursor(LoadCursorW(nullptr, FModel.HandCursor() ? IDC_HAND : IDC_ARROW)); }
+void TScrollingText::UpdateCursor() const {
+    SetCursor(LoadCursorW(nullptr, FModel.HandCursor() ? IDC_HAND : IDC_ARROW));
+}
 
 HDC TScrollingText::BufferDC() const { return FBuffer->Dc(); }
 int TScrollingText::BufferWidth() const { return FBuffer->Width(); }
