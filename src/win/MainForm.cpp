@@ -396,20 +396,23 @@ TAboutTexts AboutTexts() {
 void TFormMain::PageControlChange(TObject*) {
     if (PageControl->ActivePageIndex() == TabSheetAbout->PageIndex()) {
         if (FScrollingText) return;  // already running
-        // The credits live on the page only while it is shown.
-        FScrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
+        // The credits live on the page only while it is shown. The control is kept only
+        // once it runs: an error on the way leaves no half-made control behind, and the
+        // next visit tries again.
+        auto scrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
         {
             // A copy of the hidden image's picture; the image keeps its own.
             TPicture picture;
             picture.LoadFromData(ImageAbout->PictureData);
-            FScrollingText->SetPicture(picture);
+            scrollingText->SetPicture(picture);
         }
-        FScrollingText->Name = "About";
+        scrollingText->Name = "About";
         // Filling the page prepares the buffer at the page's size, which places the text
         // just below the bottom edge before the control is switched on.
-        FScrollingText->SetAlign(TAlign::alClient);
-        FScrollingText->SetLinesText(AboutCreditsText(AboutTexts(), AppVersion));
-        FScrollingText->SetActive(true);
+        scrollingText->SetAlign(TAlign::alClient);
+        scrollingText->SetLinesText(AboutCreditsText(AboutTexts(), AppVersion));
+        scrollingText->SetActive(true);
+        FScrollingText = std::move(scrollingText);
     } else if (FScrollingText) {
         FScrollingText->SetActive(false);
         FScrollingText.reset();

@@ -426,6 +426,23 @@ TEST_F(AboutPageTest, APressOnTheCreditsLinkOpensThatLine) {
     EXPECT_THAT(service.opened, testing::ElementsAre("http://grinpad.example/about", "http://grinpad.example/about"));
 }
 
+TEST_F(AboutPageTest, AnErrorWhileBuildingTheCreditsIsShownAndLeavesNoControl) {
+    TFormMain& f = *form;
+    AboutVersionFormat = "Version %d";
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].Text, "Format 'Version %d' invalid or incompatible with argument");
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    EXPECT_EQ(ChildWindows(f.TabSheetAbout->Handle()).size(), 1u) << "no half-made control";
+
+    AboutVersionFormat = "Version %s";
+    TurnTo(*f.TabSheetMain);
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_NE(f.ScrollingText(), nullptr) << "the next visit tries again";
+    EXPECT_TRUE(f.ScrollingText()->TimerEnabled());
+    EXPECT_EQ(boxes->Shown().size(), 1u);
+}
+
 TEST_F(AboutPageTest, HidingTheWindowDoesNotStopTheControl) {
     TFormMain& f = *form;
     TurnTo(*f.TabSheetAbout);
