@@ -2,7 +2,8 @@
 # Starts the built Grinpad.exe under Wine on a private Xvfb display, points at one of the
 # emoticons so the status bar names it, and writes a PNG of the window.
 #   tools/screenshot.sh BUILD_DIR OUTPUT.png [PAGE]
-# BUILD_DIR is a Windows build (build/windows); PAGE is "main" (default) or "tools".
+# BUILD_DIR is a Windows build (build/windows); PAGE is "main" (default), "tools" or "about"
+# (the credits caught mid-scroll).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 BUILD_DIR=$(cd "${1:?build dir}" && pwd)
@@ -40,6 +41,11 @@ read -r bx by <<<"$board"
 if [ "$page" = tools ]; then
     # The second tab sits right of the first; click it.
     xdotool mousemove --window "$desktop" $((bx + 55)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
+elif [ "$page" = about ]; then
+    # The third tab; then the pointer leaves the window and the credits rise for a while.
+    xdotool mousemove --window "$desktop" $((bx + 132)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
+    xdotool mousemove --window "$desktop" 5 5
+    sleep "${ABOUT_SCROLL_SECONDS:-5}"
 else
     # Point at picture 5 of the first row so the status bar names it.
     xdotool mousemove --window "$desktop" $((bx + 5 * 25 + 12)) $((by + 12))

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "AboutText.h"
 #include "AppVersion.h"
 #include "Application.h"
 #include "BoardGeometry.h"
@@ -11,6 +12,7 @@
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "DragDropWin32.h"
+#include "OpenAddress.h"
 #include "ProcessStart.h"
 #include "Registry.h"
 #include "ResourceIds.h"
@@ -334,6 +336,7 @@ void TFormMain::FormPaint(TObject*) { FRestoreState = WindowState(); }
 void TFormMain::FormWindowStateChange(TObject*) {
     if (WindowState() == TWindowState::wsMinimized && CheckBoxHideOnMinimize->Checked()) {
         PageControl->SetActivePage(TabSheetMain.get());
+        PageControlChange(PageControl.get());  // no scrolling credits behind the tray icon
         Hide();
     }
 }
@@ -386,13 +389,40 @@ void TFormMain::FormResize(TObject*) {
 // ---------------------------------------------------------------------------------------
 // About page and link label
 
+namespace {
+TAboutTexts AboutTexts() {
+    return {AboutHeadingText, AboutVersionFormat, AboutDateFormat, AboutPlatformFormat,
+            AboutLabelFirst,  AboutLabelSecond,   AboutLinkTarget};
+}
+}  // namespace
+
 void TFormMain::PageControlChange(TObject*) {
-    // The About page's scrolling credits come with the About page itself.
+    if (PageControl->ActivePageIndex() == TabSheetAbout->PageIndex()) {
+        if (FScrollingText) return;  // already running
+        // The credits live on the page only while it is shown. The control is kept only
+        // once it runs: an error on the way leaves no half-made control behind, and the
+        // next visit tries again.
+        auto scrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
+        {
+            // A copy of the hidden image's picture; the image keeps its own.
+            TPicture picture;
+            picture.LoadFromData(ImageAbout->PictureData);
+            scrollingText->SetPicture(picture);
+        }
+        scrollingText->Name = "About";
+        // Filling the page prepares the buffer at the page's size, which places the text
+        // just below the bottom edge before the control is switched on.
+        scrollingText->SetAlign(TAlign::alClient);
+        scrollingText->SetLinesText(AboutCreditsText(AboutTexts(), AppVersion));
+        scrollingText->SetActive(true);
+        FScrollingText = std::move(scrollingText);
+    } else if (FScrollingText) {
+        FScrollingText->SetActive(false);
+        FScrollingText.reset();
+    }
 }
 
-void TFormMain::LabelAboutClick(TObject*) {
-    ShellExecuteW(nullptr, nullptr, Widen(AboutLinkTarget).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+void TFormMain::LabelAboutClick(TObject*) { OpenAddress(AboutLinkTarget); }
 
 void TFormMain::LabelAboutMouseEnter(TObject*) { LabelAbout->SetFontColor(clRed); }
 

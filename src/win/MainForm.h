@@ -7,6 +7,7 @@
 
 #include "Controls.h"
 #include "NativeDnD.h"
+#include "ScrollingTextControl.h"
 #include "SettingsSchema.h"
 #include "UniqueInstance.h"
 
@@ -124,7 +125,8 @@ public:
     // State, for the program's other parts and for tests.
     bool SkipCloseConfirm() const { return FSkipCloseConfirm; }
     TWindowState RestoreState() const { return FRestoreState; }
-    TObject* ScrollingText() const { return FScrollingText; }
+    // The About page's scrolling credits while that page is current; null otherwise.
+    TScrollingText* ScrollingText() const { return FScrollingText.get(); }
 
 private:
     void BuildLayout();
@@ -137,7 +139,7 @@ private:
 
     bool FSkipCloseConfirm = false;
     TWindowState FRestoreState = TWindowState::wsNormal;
-    TObject* FScrollingText = nullptr;
+    std::unique_ptr<TScrollingText> FScrollingText;
 };
 
 // The one main window, set before its creation handler runs.

@@ -1,0 +1,479 @@
+// The scrolling-text control on real windows, and the About page that creates it while the
+// page is current, under Wine.
+
+#include <gmock/gmock.h>
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AboutText.h"
+#include "MainFormFixture.h"
+#include "OpenAddress.h"
+#include "Picture.h"
+#include "ResourceIds.h"
+#include "ScrollingTextControl.h"
+
+using namespace grinpad;
+using namespace grinpad::test;
+
+namespace {
+
+std::vector<unsigned char> AboutPictureData() {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(IDR_ABOUT_PICTURE), MAKEINTRESOURCEW(RT_GRINPAD_DATA));
+    if (!info) return {};
+    const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(module, info)));
+    return {data, data + SizeofResource(module, info)};
+}
+
+// Records the addresses the open-address service is asked to open, for the life of the object.
+class TOpenedAddresses {
+public:
+    TOpenedAddresses() {
+        previous_ = SetOpenAddressService([this](const std::string& address) { opened.push_back(address); });
+    }
+    ~TOpenedAddresses() { SetOpenAddressService(std::move(previous_)); }
+    std::vector<std::string> opened;
+
+private:
+    TOpenAddressService previous_;
+};
+
+// The WM_TIMER messages that arrive for a window within the given time.
+int TimerMessagesFor(HWND hwnd, int milliseconds) {
+    int count = 0;
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.hwnd == hwnd) ++count;
+            if (msg.message == WM_QUIT) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() < end);
+    return count;
+}
+
+struct TRgb {
+    int r, g, b;
+};
+TRgb Rgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+
+// Whether any pixel in rows top..bottom-1 of the image matches.
+template <typename Pred>
+bool AnyPixelInRows(HDC dc, int width, int top, int bottom, Pred pred) {
+    for (int y = std::max(0, top); y < bottom; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pred(Rgb(GetPixel(dc, x, y)))) return true;
+    return false;
+}
+
+bool IsBlackish(TRgb c) { return c.r < 90 && c.g < 90 && c.b < 90; }
+bool IsBluish(TRgb c) { return c.b > 180 && c.r < 90 && c.g < 90; }
+bool IsReddish(TRgb c) { return c.r > 180 && c.g < 90 && c.b < 90; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The control on its own, on a plain window.
+
+class ScrollingTextControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm>();
+        form->SetClientSize(320, 200);
+        form->Show();
+        control = std::make_unique<TScrollingText>(form.get());
+        control->SetBounds(0, 0, 300, 160);
+        PumpMessages(20);
+    }
+    void TearDown() override {
+        control.reset();
+        form.reset();
+        PumpMessages(10);
+    }
+    // Ticks until line 0's top is at the top edge.
+    void ScrollToTop() {
+        while (control->Model().Offset() > 0) control->TimerTick();
+    }
+    int LineMiddle(int line) const {
+        return control->Model().Offset() + line * control->Model().LineHeight() + control->Model().LineHeight() / 2;
+    }
+    void MoveTo(int y) { SendMessageW(control->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(150, y)); }
+    HCURSOR CursorShown() {
+        SendMessageW(control->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(control->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    }
+
+    std::unique_ptr<TForm> form;
+    std::unique_ptr<TScrollingText> control;
+};
+
+TEST_F(ScrollingTextControlTest, BufferFollowsTheBoundsAndIsReallocatedOnlyWhenTheSizeChanges) {
+    EXPECT_EQ(control->BufferWidth(), 300);
+    EXPECT_EQ(control->BufferHeight(), 160);
+    EXPECT_EQ(control->Model().Offset(), 160) << "prepared at its size while still off";
+    EXPECT_GT(control->Model().LineHeight(), 8);
+    EXPECT_EQ(control->Model().VisibleLines(), 160 / control->Model().LineHeight());
+    EXPECT_EQ(control->BufferAllocations(), 1);
+
+    control->Lines() = {"one", "two", "three"};
+    control->SetActive(true);
+    for (int i = 0; i < 100; ++i) control->TimerTick();
+    control->SetBounds(0, 0, 300, 160);
+    control->SetBounds(10, 5, 300, 160);  // moved, same size
+    EXPECT_EQ(control->BufferAllocations(), 1);
+    EXPECT_EQ(control->Model().Offset(), 60);
+
+    control->SetBounds(0, 0, 200, 100);
+    EXPECT_EQ(control->BufferAllocations(), 2);
+    EXPECT_EQ(control->BufferWidth(), 200);
+    EXPECT_EQ(control->BufferHeight(), 100);
+    EXPECT_EQ(control->Model().Offset(), 60) << "resizing keeps the scroll position";
+}
+
+TEST_F(ScrollingTextControlTest, PictureIsACopyDrawnCentredOnTheWhiteBackground) {
+    TPicture picture;
+    picture.LoadFromData(AboutPictureData());
+    ASSERT_EQ(picture.Width(), 200);
+    ASSERT_EQ(picture.Height(), 200);
+    control->SetPicture(picture);
+    picture.Clear();
+    ASSERT_EQ(control->Picture().Width(), 200) << "the control keeps its own copy";
+    control->SetActive(true);
+    control->TimerTick();
+
+    HDC buffer = control->BufferDC();
+    // The emblem's centre (pale grey) lands on the buffer's centre; its corners are
+    // transparent and show the white background; outside it is white too.
+    EXPECT_EQ(GetPixel(buffer, 150, 80), RGB(223, 223, 223));
+    EXPECT_EQ(GetPixel(buffer, 150 - 100 + 1, 80 - 100 + 101), RGB(255, 255, 255)) << "transparent left edge";
+    EXPECT_EQ(GetPixel(buffer, 20, 5), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(buffer, 280, 150), RGB(255, 255, 255));
+}
+
+TEST_F(ScrollingTextControlTest, LinesAreDrawnInTheirColoursAndThePaintIsTheBuffer) {
+    control->Lines() = {"#Heading", "Plain line", "http://x.example/", "HTTP://Y.EXAMPLE/"};
+    control->SetActive(true);
+    ScrollToTop();
+    const int h = control->Model().LineHeight();
+    HDC buffer = control->BufferDC();
+    EXPECT_TRUE(AnyPixelInRows(buffer, 300, 0, h, IsBlackish)) << "bold heading";
+    EXPECT_TRUE(AnyPixelInRows(buffer, 300, h, 2 * h, IsBlackish)) << "plain";
+    EXPECT_FALSE(AnyPixelInRows(buffer, 300, h, 2 * h, IsBluish));
+    EXPECT_TRUE(AnyPixelInRows(buffer, 300, 2 * h, 3 * h, IsBluish)) << "link";
+    EXPECT_FALSE(AnyPixelInRows(buffer, 300, 2 * h, 3 * h, IsReddish));
+    EXPECT_FALSE(AnyPixelInRows(buffer, 300, 3 * h, 4 * h, IsBluish)) << "capitals make no link";
+    EXPECT_FALSE(AnyPixelInRows(buffer, 300, 4 * h, 160, IsBlackish)) << "nothing below the text";
+
+    // The pointer on the link: red, paused, hand cursor.
+    MoveTo(LineMiddle(2));
+    EXPECT_EQ(CursorShown(), LoadCursorW(nullptr, IDC_HAND));
+    control->TimerTick();
+    EXPECT_TRUE(AnyPixelInRows(buffer, 300, 2 * h, 3 * h, IsReddish)) << "hot link";
+    EXPECT_FALSE(AnyPixelInRows(buffer, 300, 2 * h, 3 * h, IsBluish));
+    const int offset = control->Model().Offset();
+    for (int i = 0; i < 5; ++i) control->TimerTick();
+    EXPECT_EQ(control->Model().Offset(), offset) << "paused over the link";
+
+    // What reaches the screen is the buffer, copied whole.
+    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC screen = GetDC(control->Handle());
+    int differ = 0;
+    for (int y = 0; y < 160; y += 3)
+        for (int x = 0; x < 300; x += 3)
+            if (GetPixel(screen, x, y) != GetPixel(buffer, x, y)) ++differ;
+    ReleaseDC(control->Handle(), screen);
+    EXPECT_EQ(differ, 0);
+
+    // Onto the plain line: the arrow, and the scrolling goes on.
+    MoveTo(LineMiddle(1));
+    EXPECT_EQ(CursorShown(), LoadCursorW(nullptr, IDC_ARROW));
+    control->TimerTick();
+    EXPECT_EQ(control->Model().Offset(), offset - 1);
+}
+
+TEST_F(ScrollingTextControlTest, APressOnAHotLinkOpensItAndAPressElsewhereOnlyRaisesTheEvent) {
+    TOpenedAddresses service;
+    int mouseDowns = 0;
+    control->OnMouseDown = [&](TObject* sender, TMouseButton, TShiftState, int, int) {
+        EXPECT_EQ(sender, control.get());
+        ++mouseDowns;
+    };
+    control->Lines() = {"Plain", "http://x.example/", "https://y.example/"};
+    control->SetActive(true);
+    ScrollToTop();
+
+    MoveTo(LineMiddle(0));
+    SendMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, LineMiddle(0)));
+    SendMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, LineMiddle(0)));
+    EXPECT_THAT(service.opened, testing::IsEmpty());
+    EXPECT_EQ(mouseDowns, 1);
+
+    MoveTo(LineMiddle(2));
+    SendMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, LineMiddle(2)));
+    SendMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, LineMiddle(2)));
+    EXPECT_THAT(service.opened, testing::IsEmpty()) << "another scheme is no link";
+
+    // Any button opens the hot link; the line is the one of the last movement, not of the press.
+    MoveTo(LineMiddle(1));
+    SendMessageW(control->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(150, LineMiddle(0)));
+    SendMessageW(control->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(150, LineMiddle(0)));
+    SendMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, LineMiddle(1)));
+    SendMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, LineMiddle(1)));
+    EXPECT_THAT(service.opened, testing::ElementsAre("http://x.example/", "http://x.example/"));
+    EXPECT_EQ(mouseDowns, 4);
+}
+
+TEST_F(ScrollingTextControlTest, TheTimerRunsOnlyWhileTheControlIsOn) {
+    control->Lines() = {"a"};
+    EXPECT_FALSE(control->TimerEnabled());
+    EXPECT_EQ(TimerMessagesFor(control->Handle(), 150), 0) << "no timer before it is switched on";
+
+    control->SetActive(true);
+    EXPECT_TRUE(control->TimerEnabled());
+    PumpMessages(400);
+    const int offset = control->Model().Offset();
+    EXPECT_LT(offset, 160 - 3) << "the timer moved the text";
+    EXPECT_GT(offset, 160 - 40) << "about one pixel per 33 ms";
+
+    control->SetActive(false);
+    EXPECT_FALSE(control->TimerEnabled());
+    EXPECT_EQ(TimerMessagesFor(control->Handle(), 200), 0);
+    EXPECT_EQ(control->Model().Offset(), offset);
+
+    control->SetActive(true);
+    EXPECT_EQ(control->Model().Offset(), offset) << "on again, it continues where it stopped";
+    PumpMessages(200);
+    EXPECT_LT(control->Model().Offset(), offset);
+}
+
+TEST_F(ScrollingTextControlTest, TicksReuseTheBufferAndTheFonts) {
+    control->Lines() = {"#Bold", "/Italic", "Plain", "http://x.example/"};
+    control->SetActive(true);
+    ScrollToTop();
+    // The top line is drawn last, so its font is the one left selected.
+    auto topLineFont = [&] { return static_cast<HFONT>(GetCurrentObject(control->BufferDC(), OBJ_FONT)); };
+    control->TimerTick();
+    const HFONT bold = topLineFont();
+    LOGFONTW font{};
+    ASSERT_EQ(GetObjectW(bold, sizeof(font), &font), static_cast<int>(sizeof(font)));
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+    MoveTo(LineMiddle(3));
+    for (int i = 0; i < 300; ++i) {
+        control->TimerTick();
+        ASSERT_EQ(topLineFont(), bold) << "tick " << i;
+    }
+    EXPECT_EQ(GetObjectType(bold), static_cast<DWORD>(OBJ_FONT)) << "still the same live font";
+    EXPECT_EQ(control->BufferAllocations(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The About page.
+
+namespace {
+
+// Turns to a page as the user does: a click on its tab.
+void ClickTab(TFormMain& f, TTabSheet& page) {
+    HWND tabs = f.PageControl->Handle();
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(page.PageIndex()), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+}  // namespace
+
+class AboutPageTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        Create();
+        form->Show();
+        PumpMessages();
+        // Changes of the page land here as the page control raises them.
+        const TNotifyEvent bound = form->PageControl->OnChange;
+        form->PageControl->OnChange = [this, bound](TObject* sender) {
+            ++changes;
+            bound(sender);
+        };
+    }
+
+    void TurnTo(TTabSheet& page) {
+        ClickTab(*form, page);
+        ASSERT_EQ(form->PageControl->ActivePage(), &page);
+    }
+
+    int PageHeight() const { return form->TabSheetAbout->ClientHeight(); }
+    int changes = 0;
+};
+
+TEST_F(AboutPageTest, TurningToAboutCreatesOneRunningControlWithTheCredits) {
+    TFormMain& f = *form;
+    ASSERT_EQ(f.ScrollingText(), nullptr) << "none at start";
+    const std::vector<unsigned char> stored = f.ImageAbout->PictureData;
+
+    TurnTo(*f.TabSheetAbout);
+    EXPECT_EQ(changes, 1);
+    TScrollingText* st = f.ScrollingText();
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->Name, "About");
+    EXPECT_EQ(st->Parent(), f.TabSheetAbout.get());
+    EXPECT_EQ(st->Align(), TAlign::alClient);
+    EXPECT_EQ(st->BoundsRect(), (TRect{0, 0, f.TabSheetAbout->ClientWidth(), PageHeight()}));
+    EXPECT_TRUE(IsWindowVisible(st->Handle()));
+    EXPECT_TRUE(st->Active());
+    EXPECT_TRUE(st->TimerEnabled());
+    EXPECT_EQ(st->BufferWidth(), f.TabSheetAbout->ClientWidth());
+    EXPECT_EQ(st->BufferHeight(), PageHeight());
+    EXPECT_EQ(st->Model().Offset(), PageHeight()) << "the text waits just below the bottom edge";
+    EXPECT_EQ(st->Picture().Width(), 200);
+    EXPECT_EQ(st->Picture().Height(), 200);
+    EXPECT_EQ(f.ImageAbout->PictureData, stored) << "the hidden image keeps its own picture";
+    EXPECT_FALSE(f.ImageAbout->Visible());
+
+    const TAboutTexts texts{AboutHeadingText, AboutVersionFormat, AboutDateFormat, AboutPlatformFormat,
+                            AboutLabelFirst,  AboutLabelSecond,   AboutLinkTarget};
+    EXPECT_EQ(st->Lines(), SplitLines(AboutCreditsText(texts, AppVersion)));
+    ASSERT_EQ(st->Lines().size(), 13u);
+    EXPECT_EQ(st->Lines()[0], "#" + AboutHeadingText);
+    EXPECT_THAT(st->Lines()[3], testing::HasSubstr("1.0.0.115"));
+    EXPECT_EQ(st->Lines()[8], "#" + f.LabelAbout->Caption());
+    EXPECT_EQ(st->Lines()[10], AboutLinkTarget);
+
+    // Exactly one: the page holds the hidden image and the control, and a change handled
+    // again while the page is current keeps the running control.
+    EXPECT_EQ(ChildWindows(f.TabSheetAbout->Handle()).size(), 2u);
+    f.PageControlChange(f.PageControl.get());
+    EXPECT_EQ(f.ScrollingText(), st);
+    ClickTab(f, *f.TabSheetAbout);  // its own tab again: no change
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(ChildWindows(f.TabSheetAbout->Handle()).size(), 2u);
+
+    PumpMessages(300);
+    EXPECT_LT(st->Model().Offset(), PageHeight()) << "rising";
+}
+
+TEST_F(AboutPageTest, TurningAwayDestroysTheControlAndStopsItsTimer) {
+    TFormMain& f = *form;
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_NE(f.ScrollingText(), nullptr);
+    HWND hwnd = f.ScrollingText()->Handle();
+    PumpMessages(100);
+
+    TurnTo(*f.TabSheetMain);
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(TimerMessagesFor(hwnd, 200), 0);
+    EXPECT_EQ(ChildWindows(f.TabSheetAbout->Handle()).size(), 1u) << "only the hidden image";
+}
+
+TEST_F(AboutPageTest, ReturningToAboutRestartsTheCreditsFromTheBottom) {
+    TFormMain& f = *form;
+    TurnTo(*f.TabSheetAbout);
+    PumpMessages(400);
+    ASSERT_LT(f.ScrollingText()->Model().Offset(), PageHeight() - 3);
+    TurnTo(*f.TabSheetTools);
+    ASSERT_EQ(f.ScrollingText(), nullptr);
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_NE(f.ScrollingText(), nullptr);
+    EXPECT_EQ(f.ScrollingText()->Model().Offset(), PageHeight());
+    EXPECT_TRUE(f.ScrollingText()->TimerEnabled());
+}
+
+TEST_F(AboutPageTest, ChangesBetweenMainAndToolsCreateNothing) {
+    TFormMain& f = *form;
+    TurnTo(*f.TabSheetTools);
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    TurnTo(*f.TabSheetMain);
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(ChildWindows(f.TabSheetAbout->Handle()).size(), 1u);
+}
+
+TEST_F(AboutPageTest, APressOnTheCreditsLinkOpensThatLine) {
+    TOpenedAddresses service;
+    TFormMain& f = *form;
+    AboutLinkTarget = "http://grinpad.example/about";
+    TurnTo(*f.TabSheetAbout);
+    TScrollingText& st = *f.ScrollingText();
+    while (st.Model().Offset() > 0) st.TimerTick();
+    const int lineHeight = st.Model().LineHeight();
+    const LPARAM onLink = MAKELPARAM(100, 10 * lineHeight + lineHeight / 2);
+    SendMessageW(st.Handle(), WM_MOUSEMOVE, 0, onLink);
+    EXPECT_FALSE(st.Model().Scrolling());
+    SendMessageW(st.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onLink);
+    SendMessageW(st.Handle(), WM_LBUTTONUP, 0, onLink);
+    EXPECT_THAT(service.opened, testing::ElementsAre("http://grinpad.example/about"));
+
+    // The label opens the same address.
+    f.LabelAboutClick(f.LabelAbout.get());
+    EXPECT_THAT(service.opened, testing::ElementsAre("http://grinpad.example/about", "http://grinpad.example/about"));
+}
+
+TEST_F(AboutPageTest, AnErrorWhileBuildingTheCreditsIsShownAndLeavesNoControl) {
+    TFormMain& f = *form;
+    AboutVersionFormat = "Version %d";
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].Text, "Format 'Version %d' invalid or incompatible with argument");
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    EXPECT_EQ(ChildWindows(f.TabSheetAbout->Handle()).size(), 1u) << "no half-made control";
+
+    AboutVersionFormat = "Version %s";
+    TurnTo(*f.TabSheetMain);
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_NE(f.ScrollingText(), nullptr) << "the next visit tries again";
+    EXPECT_TRUE(f.ScrollingText()->TimerEnabled());
+    EXPECT_EQ(boxes->Shown().size(), 1u);
+}
+
+TEST_F(AboutPageTest, HidingTheWindowDoesNotStopTheControl) {
+    TFormMain& f = *form;
+    TurnTo(*f.TabSheetAbout);
+    f.Hide();
+    ASSERT_FALSE(IsWindowVisible(f.Handle()));
+    PumpMessages(400);
+    ASSERT_NE(f.ScrollingText(), nullptr);
+    EXPECT_TRUE(f.ScrollingText()->Active());
+    EXPECT_TRUE(f.ScrollingText()->TimerEnabled());
+    EXPECT_LT(f.ScrollingText()->Model().Offset(), PageHeight() - 3);
+}
+
+TEST_F(AboutPageTest, MinimisingToTheTrayLeavesTheAboutPageAndStopsTheControl) {
+    TFormMain& f = *form;
+    f.CheckBoxHideOnMinimize->SetChecked(true);
+    TurnTo(*f.TabSheetAbout);
+    HWND hwnd = f.ScrollingText()->Handle();
+    ShowWindow(f.Handle(), SW_MINIMIZE);
+    PumpMessages();
+    ASSERT_FALSE(IsWindowVisible(f.Handle()));
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get());
+    EXPECT_EQ(f.ScrollingText(), nullptr) << "no timer runs behind the tray icon";
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(AboutPageTest, DestroyingTheWindowOnTheAboutPageDestroysTheControl) {
+    TFormMain& f = *form;
+    TurnTo(*f.TabSheetAbout);
+    HWND hwnd = f.ScrollingText()->Handle();
+    ASSERT_TRUE(IsWindow(hwnd));
+    Destroy();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(TimerMessagesFor(hwnd, 100), 0);
+}
