@@ -27,6 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 e2e_display
+# A desktop that has only just started may not have drawn itself yet.
+[ "$started_harness" = 1 ] && sleep 2
 
 e2e_reset_settings
 e2e_set_options AutoUpdate=0 StartIconized=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=1 HideOnMinimize=1
