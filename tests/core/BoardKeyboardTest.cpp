@@ -104,8 +104,9 @@ TEST(BoardKeyboardTest, EveryMoveStaysOnAPictureOnAnyWidth) {
                 ASSERT_TRUE(IsEmoticonIndex(to)) << width << " " << from << " " << MoveName(move);
                 // Up and Down keep the column, unless Down ends on the last picture.
                 const int columns = ColumnCount(width);
-                if (move == M::Up || (move == M::Down && to != 113))
+                if (move == M::Up || (move == M::Down && to != 113)) {
                     EXPECT_EQ(to % columns, from % columns) << width << " " << from << " " << MoveName(move);
+                }
             }
         }
     }
