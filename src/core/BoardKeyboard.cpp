@@ -52,19 +52,25 @@ int MoveCurrent(int current, TBoardMove move, int boardWidth, int boardHeight) {
     const int column = index % columns;
     const int lastRow = LastIndex / columns;
     switch (move) {
-    case TBoardMove::Left: return std::max(0, index - 1);
-    case TBoardMove::Right: return std::min(LastIndex, index + 1);
-    case TBoardMove::Up: return index >= columns ? index - columns : index;
-    case TBoardMove::Down:
-        if (index + columns <= LastIndex) return index + columns;
-        return row < lastRow ? LastIndex : index;
-    case TBoardMove::Home: return 0;
-    case TBoardMove::End: return LastIndex;
-    case TBoardMove::PageUp: return std::max(0, row - RowsPerPage(boardHeight)) * columns + column;
-    case TBoardMove::PageDown: {
-        const int target = std::min(lastRow, row + RowsPerPage(boardHeight)) * columns + column;
-        return std::min(LastIndex, target);
-    }
+        case TBoardMove::Left:
+            return std::max(0, index - 1);
+        case TBoardMove::Right:
+            return std::min(LastIndex, index + 1);
+        case TBoardMove::Up:
+            return index >= columns ? index - columns : index;
+        case TBoardMove::Down:
+            if (index + columns <= LastIndex) return index + columns;
+            return row < lastRow ? LastIndex : index;
+        case TBoardMove::Home:
+            return 0;
+        case TBoardMove::End:
+            return LastIndex;
+        case TBoardMove::PageUp:
+            return std::max(0, row - RowsPerPage(boardHeight)) * columns + column;
+        case TBoardMove::PageDown: {
+            const int target = std::min(lastRow, row + RowsPerPage(boardHeight)) * columns + column;
+            return std::min(LastIndex, target);
+        }
     }
     return index;
 }
@@ -99,9 +105,7 @@ bool TBoardKeyboard::Move(TBoardMove move, int boardWidth, int boardHeight) {
     return SetCurrent(MoveCurrent(current_, move, boardWidth, boardHeight));
 }
 
-bool TBoardKeyboard::Type(char32_t ch, std::uint64_t nowMs) {
-    return SetCurrent(typeAhead_.Type(ch, nowMs, current_));
-}
+bool TBoardKeyboard::Type(char32_t ch, std::uint64_t nowMs) { return SetCurrent(typeAhead_.Type(ch, nowMs, current_)); }
 
 bool TBoardKeyboard::Select(int index) {
     if (!IsEmoticonIndex(index)) return false;

@@ -43,7 +43,8 @@ Microsoft::WRL::ComPtr<TBoardAccessible> TBoardAccessible::Create(HWND board, TB
     return object;
 }
 
-TBoardAccessible::TBoardAccessible(HWND board, TBoardAccessibleEvents events, Microsoft::WRL::ComPtr<IAccessible> standard)
+TBoardAccessible::TBoardAccessible(HWND board, TBoardAccessibleEvents events,
+                                   Microsoft::WRL::ComPtr<IAccessible> standard)
     : board_(board), events_(std::move(events)), standard_(std::move(standard)) {}
 
 void TBoardAccessible::Disconnect() {
@@ -310,13 +311,26 @@ HRESULT TBoardAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* en
     GetClientRect(board_, &client);
     int to = index;
     switch (direction) {
-    case NAVDIR_NEXT: to = index + 1; break;
-    case NAVDIR_PREVIOUS: to = index - 1; break;
-    case NAVDIR_LEFT: to = MoveCurrent(index, TBoardMove::Left, client.right, client.bottom); break;
-    case NAVDIR_RIGHT: to = MoveCurrent(index, TBoardMove::Right, client.right, client.bottom); break;
-    case NAVDIR_UP: to = MoveCurrent(index, TBoardMove::Up, client.right, client.bottom); break;
-    case NAVDIR_DOWN: to = MoveCurrent(index, TBoardMove::Down, client.right, client.bottom); break;
-    default: return E_INVALIDARG;  // first and last child of a picture
+        case NAVDIR_NEXT:
+            to = index + 1;
+            break;
+        case NAVDIR_PREVIOUS:
+            to = index - 1;
+            break;
+        case NAVDIR_LEFT:
+            to = MoveCurrent(index, TBoardMove::Left, client.right, client.bottom);
+            break;
+        case NAVDIR_RIGHT:
+            to = MoveCurrent(index, TBoardMove::Right, client.right, client.bottom);
+            break;
+        case NAVDIR_UP:
+            to = MoveCurrent(index, TBoardMove::Up, client.right, client.bottom);
+            break;
+        case NAVDIR_DOWN:
+            to = MoveCurrent(index, TBoardMove::Down, client.right, client.bottom);
+            break;
+        default:
+            return E_INVALIDARG;  // first and last child of a picture
     }
     if (to == index || !IsEmoticonIndex(to)) return S_FALSE;
     PutChild(end, ChildId(to));

@@ -3,8 +3,8 @@
 // named by their codes. The window itself (parent, focus of the window, its own location)
 // is answered by the system's standard object; this object adds the items.
 
-#include <windows.h>
 #include <oleacc.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <functional>

@@ -41,10 +41,14 @@ bool CopyTextToClipboard(HWND owner, std::string_view text) {
     if (!OpenClipboardWithRetry(owner)) return false;
     bool done = EmptyClipboard() != FALSE;
     // The clipboard owns a block once it has taken it.
-    if (done && SetClipboardData(CF_UNICODETEXT, unicode.get())) unicode.release();
-    else done = false;
-    if (done && SetClipboardData(CF_TEXT, ansi.get())) ansi.release();
-    else done = false;
+    if (done && SetClipboardData(CF_UNICODETEXT, unicode.get()))
+        unicode.release();
+    else
+        done = false;
+    if (done && SetClipboardData(CF_TEXT, ansi.get()))
+        ansi.release();
+    else
+        done = false;
     CloseClipboard();
     return done;
 }

@@ -12,14 +12,22 @@ namespace {
 
 const char* MoveName(TBoardMove move) {
     switch (move) {
-    case TBoardMove::Left: return "Left";
-    case TBoardMove::Right: return "Right";
-    case TBoardMove::Up: return "Up";
-    case TBoardMove::Down: return "Down";
-    case TBoardMove::Home: return "Home";
-    case TBoardMove::End: return "End";
-    case TBoardMove::PageUp: return "PageUp";
-    case TBoardMove::PageDown: return "PageDown";
+        case TBoardMove::Left:
+            return "Left";
+        case TBoardMove::Right:
+            return "Right";
+        case TBoardMove::Up:
+            return "Up";
+        case TBoardMove::Down:
+            return "Down";
+        case TBoardMove::Home:
+            return "Home";
+        case TBoardMove::End:
+            return "End";
+        case TBoardMove::PageUp:
+            return "PageUp";
+        case TBoardMove::PageDown:
+            return "PageDown";
     }
     return "?";
 }

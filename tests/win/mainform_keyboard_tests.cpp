@@ -257,9 +257,9 @@ TEST_F(BoardKeyboardTest, KeysMoveTheCurrentPictureAndNameItButLeaveTheDraggedOn
     };
     // 18 columns, 7 rows; the last row holds 108..113. A page is 7 rows.
     const Step steps[] = {
-        {VK_RIGHT, 1, "sad"},   {VK_DOWN, 19, "puke"},       {VK_LEFT, 18, "yawn"},   {VK_UP, 0, "smile"},
-        {VK_END, 113, "rainbow"}, {VK_UP, 95, "oliver"},     {VK_PRIOR, 5, "wink"},   {VK_NEXT, 113, "rainbow"},
-        {VK_HOME, 0, "smile"},  {VK_LEFT, 0, "smile"},
+        {VK_RIGHT, 1, "sad"},     {VK_DOWN, 19, "puke"}, {VK_LEFT, 18, "yawn"}, {VK_UP, 0, "smile"},
+        {VK_END, 113, "rainbow"}, {VK_UP, 95, "oliver"}, {VK_PRIOR, 5, "wink"}, {VK_NEXT, 113, "rainbow"},
+        {VK_HOME, 0, "smile"},    {VK_LEFT, 0, "smile"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.key) + " to " + s.code);
