@@ -35,11 +35,16 @@ int TApplication::Run() {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);
         if (got == -1) return 1;
-        HWND main = MainFormHandle();
-        if (main && IsDialogMessageW(main, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        ProcessMessage(msg);
     }
+}
+
+void TApplication::ProcessMessage(MSG& msg) {
+    if (MainForm && MainForm->IsShortCut(msg)) return;
+    HWND main = MainFormHandle();
+    if (main && IsDialogMessageW(main, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
 }
 
 void TApplication::Minimize() {

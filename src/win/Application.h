@@ -25,6 +25,9 @@ public:
     // Shows the main window (unless ShowMainForm is off) and runs the message loop until
     // the main window is gone. Returns the exit code.
     int Run();
+    // One message of the loop: the main window's shortcuts first, then its dialog keys
+    // (Tab, arrows between controls), then the window the message is for.
+    void ProcessMessage(MSG& msg);
     // Minimises the main window, as its minimise button does.
     void Minimize();
 

@@ -33,6 +33,18 @@ TShiftState ShiftFromKeys(WPARAM keys) {
     return s;
 }
 
+}  // namespace
+
+TShiftState KeyboardShiftState() {
+    TShiftState s = 0;
+    if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+    return s;
+}
+
+namespace {
+
 // Background of the areas inside the page control; plain dialog colour elsewhere.
 HBRUSH BackgroundBrush() { return GetSysColorBrush(COLOR_BTNFACE); }
 
@@ -550,6 +562,14 @@ void TForm::Show() {
 
 void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
+bool TForm::IsShortCut(const MSG& msg) {
+    if (!OnShortCut || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return false;
+    if (!Handle() || (msg.hwnd != Handle() && !IsChild(Handle(), msg.hwnd))) return false;
+    bool handled = false;
+    OnShortCut(static_cast<WORD>(msg.wParam), KeyboardShiftState(), handled);
+    return handled;
+}
+
 void TForm::Close() {
     if (!Handle()) return;
     bool canClose = true;
@@ -624,9 +644,30 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     }
     case WM_GETMINMAXINFO:
         return false;
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus gets it back when the window is
+        // activated again. The first time the window itself takes it, and Tab moves on.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+            return false;
+        }
+        if (HIWORD(wParam) || !RestoreFocus()) return false;  // minimised, or nothing to restore
+        result = 0;
+        return true;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return false;
     default:
         return false;
     }
+}
+
+bool TForm::RestoreFocus() {
+    HWND target = lastFocus_;
+    if (!target || !IsChild(Handle(), target) || !IsWindowVisible(target) || !IsWindowEnabled(target)) return false;
+    ::SetFocus(target);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -729,12 +770,92 @@ TPaintBox::TPaintBox(TControl* parent) : TControl(parent) {
     CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
 }
 
-bool TPaintBox::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+bool TPaintBox::TabStop() const { return Handle() && (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_TABSTOP); }
+
+bool TPaintBox::Focused() const { return Handle() && GetFocus() == Handle(); }
+
+void TPaintBox::SetFocus() {
+    if (Handle()) ::SetFocus(Handle());
+}
+
+bool TPaintBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
     case WM_SIZE:
         // What is painted depends on the size (the board wraps at its width): a new size
         // repaints the whole box, whoever else redraws or not.
         InvalidateRect(Handle(), nullptr, FALSE);
+        return false;
+    case WM_GETDLGCODE: {
+        if (!TabStop()) return false;
+        // Arrows and typed letters belong to the box; Enter too, instead of the dialog's
+        // default button. Tab still moves on.
+        result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        const auto* pending = reinterpret_cast<const MSG*>(lParam);
+        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN) result |= DLGC_WANTMESSAGE;
+        return true;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        if (TabStop() && !Focused()) SetFocus();
+        return false;
+    case WM_LBUTTONUP:
+        if (OnMouseUp)
+            OnMouseUp(this, TMouseButton::mbLeft, KeyboardShiftState(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return false;
+    case WM_SETFOCUS:
+        if (OnEnter) OnEnter(this);
+        return false;
+    case WM_KILLFOCUS:
+        if (OnExit) OnExit(this);
+        return false;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        const WORD key = static_cast<WORD>(wParam);
+        // The menu key and Shift+F10 ask for the context menu, as on any Windows control.
+        if (key == VK_APPS || (key == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_MENU) >= 0)) {
+            swallowKeyUp_ = key;
+            SendMessageW(Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Handle()), static_cast<LPARAM>(-1));
+            result = 0;
+            return true;
+        }
+        if (msg == WM_SYSKEYDOWN || !OnKeyDown) return false;
+        WORD taken = key;
+        OnKeyDown(this, taken, KeyboardShiftState());
+        result = 0;
+        return taken == 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (swallowKeyUp_ && wParam == swallowKeyUp_) {
+            swallowKeyUp_ = 0;
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_CHAR: {
+        if (!OnKeyPress) return false;
+        char32_t ch = static_cast<char32_t>(wParam);
+        OnKeyPress(this, ch);
+        result = 0;
+        return ch == 0;
+    }
+    case WM_CONTEXTMENU: {
+        if (!OnContextPopup) return false;
+        POINT at{-1, -1};
+        if (lParam != -1) {
+            at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ScreenToClient(Handle(), &at);
+        }
+        bool handled = false;
+        OnContextPopup(this, at, handled);
+        result = 0;
+        return handled;
+    }
+    case WM_GETOBJECT:
+        if (OnGetObject) {
+            result = OnGetObject(static_cast<DWORD>(wParam), static_cast<LONG>(static_cast<DWORD>(lParam)));
+            return result != 0;
+        }
         return false;
     case WM_ERASEBKGND:
         result = 1;  // painted together with the content below
@@ -950,6 +1071,25 @@ void TPageControl::ShowActive() {
             page->SetVisible(false);
         }
     }
+}
+
+void TPageControl::SelectNextPage(bool forward) {
+    const int count = static_cast<int>(pages_.size());
+    if (count < 2) return;
+    TTabSheet* left = ActivePage();
+    HWND focus = GetFocus();
+    const bool focusInPage = left && focus && (focus == left->Handle() || IsChild(left->Handle(), focus));
+    const int next = (std::max(0, ActivePageIndex()) + (forward ? 1 : count - 1)) % count;
+    SendMessageW(Handle(), TCM_SETCURSEL, next, 0);
+    ShowActive();
+    if (focusInPage) {
+        // Into the page shown: its first tab stop, or the tabs when it has none.
+        TTabSheet* shown = ActivePage();
+        HWND first = shown ? GetNextDlgTabItem(shown->Handle(), nullptr, FALSE) : nullptr;
+        const bool usable = first && IsChild(shown->Handle(), first) && IsWindowVisible(first) && IsWindowEnabled(first);
+        ::SetFocus(usable ? first : Handle());
+    }
+    if (OnChange) OnChange(this);
 }
 
 bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {

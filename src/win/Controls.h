@@ -28,6 +28,17 @@ struct TRect {
 };
 
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+// A key went down; a handler that takes it sets Key to 0.
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+// A character was typed; a handler that takes it sets Key to 0.
+using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
+// A context menu is asked for: MousePos in client coordinates, or (-1, -1) from the keyboard.
+using TContextPopupEvent = std::function<void(TObject* Sender, POINT MousePos, bool& Handled)>;
+// Keys the window sees before its controls do.
+using TShortCutEvent = std::function<void(WORD Key, TShiftState Shift, bool& Handled)>;
+
+// Keys and buttons held now, as the keyboard reports them.
+TShiftState KeyboardShiftState();
 
 class TControl : public TMouseEventSource {
 public:
@@ -159,16 +170,22 @@ public:
     // The window is being destroyed and still exists: the last moment to take back what
     // was registered with its handle (the tray icon). Runs before OnDestroy.
     TNotifyEvent OnHandleDestroying;
+    TShortCutEvent OnShortCut;
+    // The message loop asks this for every key going to a window of the form; true when
+    // OnShortCut took the key.
+    bool IsShortCut(const MSG& msg);
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void ApplyPosition() override {}
 
 private:
+    bool RestoreFocus();
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     TWindowState lastState_ = TWindowState::wsNormal;
     TWindowState pendingState_ = TWindowState::wsNormal;
     bool destroying_ = false;
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the window went inactive
 };
 
 // A plain container: panels, tab pages.
@@ -188,7 +205,8 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 
-// A control that paints itself through OnPaint.
+// A control that paints itself through OnPaint. As a tab stop (a tab order of 0 or more) it
+// also takes the keyboard focus, from Tab and from a click, and reports keys.
 class TPaintBox : public TControl {
 public:
     explicit TPaintBox(TControl* parent);
@@ -197,12 +215,26 @@ public:
     HDC Canvas() const { return canvas_; }
     RECT PaintRect() const { return paintRect_; }
 
+    bool Focused() const;
+    void SetFocus();
+    TNotifyEvent OnEnter;  // the box got the keyboard focus
+    TNotifyEvent OnExit;   // and lost it
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    // Right click, Shift+F10 or the menu key.
+    TContextPopupEvent OnContextPopup;
+    TMouseEvent OnMouseUp;
+    // Accessibility clients ask for an object (WM_GETOBJECT); 0 leaves it to the system.
+    std::function<LRESULT(DWORD Flags, LONG ObjectId)> OnGetObject;
+
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    bool TabStop() const;
     HDC canvas_ = nullptr;
     RECT paintRect_{};
+    WORD swallowKeyUp_ = 0;  // the key whose release belongs to a context menu already shown
 };
 
 class TStatusBar : public TControl {
@@ -314,6 +346,9 @@ public:
     int ActivePageIndex() const;
     // A page chosen by the program raises no OnChange; only the user's choice does.
     void SetActivePage(TTabSheet* page);
+    // The user turns the pages (Ctrl+Tab, Ctrl+Shift+Tab), as in a property sheet: OnChange
+    // is raised, and a focus inside the page left moves into the page shown.
+    void SelectNextPage(bool forward);
     const std::vector<TTabSheet*>& Pages() const { return pages_; }
     TNotifyEvent OnChange;
 

@@ -7,8 +7,10 @@
 #include "AboutText.h"
 #include "AppVersion.h"
 #include "Application.h"
+#include "BoardAccessible.h"
 #include "BoardGeometry.h"
 #include "BoardPainter.h"
+#include "Clipboard.h"
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "DragDropWin32.h"
@@ -84,6 +86,8 @@ TFormMain::TFormMain() {
 }
 
 TFormMain::~TFormMain() {
+    // Accessibility clients may hold the board's object longer than the board lives.
+    if (FBoardAccessible) FBoardAccessible->Disconnect();
     // The window goes first, while every component it reports to is still here.
     NativeDragSource->SetControl(nullptr);
     DestroyHandle();
@@ -136,6 +140,7 @@ void TFormMain::BuildLayout() {
     PaintBox->Name = "PaintBox";
     PaintBox->SetBounds(0, 0, 474, 149);
     PaintBox->SetAlign(TAlign::alClient);
+    PaintBox->SetTabOrder(0);  // the board takes the keyboard focus
 
     // Tools page, in stored order.
     TControl* tools = TabSheetTools.get();
@@ -264,6 +269,16 @@ void TFormMain::BindEvents() {
     NativeDragSource->OnDragGetStringData = [this](TObject* s, std::string& data) {
         NativeDragSourceDragGetStringData(s, data);
     };
+    PaintBox->OnEnter = [this](TObject* s) { PaintBoxEnter(s); };
+    PaintBox->OnExit = [this](TObject* s) { PaintBoxExit(s); };
+    PaintBox->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { PaintBoxKeyDown(s, key, shift); };
+    PaintBox->OnKeyPress = [this](TObject* s, char32_t& key) { PaintBoxKeyPress(s, key); };
+    PaintBox->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState shift, int x, int y) {
+        PaintBoxMouseUp(s, b, shift, x, y);
+    };
+    PaintBox->OnContextPopup = [this](TObject* s, POINT at, bool& handled) { PaintBoxContextPopup(s, at, handled); };
+    PaintBox->OnGetObject = [this](DWORD flags, LONG objectId) { return PaintBoxGetObject(flags, objectId); };
+    OnShortCut = [this](WORD key, TShiftState shift, bool& handled) { FormShortCut(key, shift, handled); };
     PageControl->OnChange = [this](TObject* s) { PageControlChange(s); };
     LabelAbout->OnClick = [this](TObject* s) { LabelAboutClick(s); };
     LabelAbout->OnMouseEnter = [this](TObject* s) { LabelAboutMouseEnter(s); };
@@ -361,14 +376,26 @@ void TFormMain::PaintBoxPaint(TObject*) {
     if (!boardPainter_) boardPainter_ = std::make_unique<TBoardPainter>(*ImageList);
     boardPainter_->Paint(PaintBox->Canvas(), PaintBox->PaintRect(), PaintBox->ClientWidth(), PaintBox->ClientHeight(),
                          GetSysColor(COLOR_BTNFACE));
+    HDC canvas = PaintBox->Canvas();
+    const int width = PaintBox->ClientWidth();
+    // The current picture carries the system's focus mark while the board has the focus.
+    const int current = FBoardKeyboard.Current();
+    if (PaintBox->Focused() && IsEmoticonIndex(current)) {
+        const TGridPoint at = CellTopLeft(current, width);
+        const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
+        DrawFocusRect(canvas, &cell);
+    }
 }
 
 void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
     const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
     // The board is the status bar's only writer: when the pointer is still over the same
-    // picture (or still over none), the bar already shows the right text.
-    const bool shown = NativeDragSource->Tag == index && StatusBar->SimpleText().empty() != IsEmoticonIndex(index);
+    // picture (or still over none) and the bar still names what it points at, the bar
+    // already shows the right text.
+    const bool shown = FStatusShowsHover && NativeDragSource->Tag == index &&
+                       StatusBar->SimpleText().empty() != IsEmoticonIndex(index);
     NativeDragSource->Tag = index;
+    FStatusShowsHover = true;
     if (!shown) StatusBar->SetSimpleText(HoverStatusText(index));
 }
 
@@ -384,6 +411,144 @@ void TFormMain::FormResize(TObject*) {
         SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()});
     if (snapped.Width != Width()) SetWidth(snapped.Width);
     if (snapped.Height != Height()) SetHeight(snapped.Height);
+}
+
+// ---------------------------------------------------------------------------------------
+// The board by keyboard and for screen readers. The current picture is the keyboard's
+// own: the hovered index in NativeDragSource.Tag, which a drag carries, stays the one the
+// pointer set.
+
+void TFormMain::InvalidateBoardCell(int index) {
+    if (!IsEmoticonIndex(index)) return;
+    const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth());
+    const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
+    InvalidateRect(PaintBox->Handle(), &cell, FALSE);
+}
+
+void TFormMain::BoardCurrentChanged(int previous) {
+    const int current = FBoardKeyboard.Current();
+    InvalidateBoardCell(previous);
+    InvalidateBoardCell(current);
+    FStatusShowsHover = false;
+    StatusBar->SetSimpleText(HoverStatusText(current));
+    NotifyBoardCurrentChanged(PaintBox->Handle(), current, PaintBox->Focused());
+}
+
+void TFormMain::PaintBoxEnter(TObject*) {
+    const int previous = FBoardKeyboard.Current();
+    FBoardKeyboard.TakeFocus(NativeDragSource->Tag);
+    BoardCurrentChanged(previous);
+}
+
+void TFormMain::PaintBoxExit(TObject*) { InvalidateBoardCell(FBoardKeyboard.Current()); }
+
+void TFormMain::PaintBoxKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+    const bool ctrl = (Shift & ssCtrl) != 0;
+    if (Shift & ssAlt) return;
+    if (Key == VK_RETURN || (ctrl && (Key == 'C' || Key == VK_INSERT))) {
+        CopyEmoticon(FBoardKeyboard.Current());
+        Key = 0;
+        return;
+    }
+    if (ctrl) return;
+    TBoardMove move;
+    switch (Key) {
+    case VK_LEFT: move = TBoardMove::Left; break;
+    case VK_RIGHT: move = TBoardMove::Right; break;
+    case VK_UP: move = TBoardMove::Up; break;
+    case VK_DOWN: move = TBoardMove::Down; break;
+    case VK_HOME: move = TBoardMove::Home; break;
+    case VK_END: move = TBoardMove::End; break;
+    case VK_PRIOR: move = TBoardMove::PageUp; break;
+    case VK_NEXT: move = TBoardMove::PageDown; break;
+    default: return;
+    }
+    Key = 0;
+    const int previous = FBoardKeyboard.Current();
+    if (FBoardKeyboard.Move(move, PaintBox->ClientWidth(), PaintBox->ClientHeight())) BoardCurrentChanged(previous);
+}
+
+void TFormMain::PaintBoxKeyPress(TObject*, char32_t& Key) {
+    if (Key < 0x20 || Key == 0x7F) return;  // Enter, Ctrl+C and other control characters
+    const int previous = FBoardKeyboard.Current();
+    if (FBoardKeyboard.Type(Key, GetTickCount64())) BoardCurrentChanged(previous);
+    Key = 0;
+}
+
+void TFormMain::PaintBoxMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    // A click (a press and release without a drag) makes the picture current.
+    if (Button != TMouseButton::mbLeft) return;
+    const int previous = FBoardKeyboard.Current();
+    if (FBoardKeyboard.Select(EmoticonIndexAt(X, Y, PaintBox->ClientWidth()))) BoardCurrentChanged(previous);
+}
+
+void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
+    int index = FBoardKeyboard.Current();
+    POINT at{};
+    if (MousePos.x == -1 && MousePos.y == -1) {
+        // From the keyboard: below the current picture.
+        if (!IsEmoticonIndex(index)) return;
+        const TGridPoint cell = CellTopLeft(index, PaintBox->ClientWidth());
+        at = {cell.X, cell.Y + CellSize};
+    } else {
+        // A right click names the picture under the pointer; elsewhere there is no menu.
+        index = EmoticonIndexAt(MousePos.x, MousePos.y, PaintBox->ClientWidth());
+        if (!IsEmoticonIndex(index)) return;
+        const int previous = FBoardKeyboard.Current();
+        if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
+        at = MousePos;
+    }
+    Handled = true;
+    ClientToScreen(PaintBox->Handle(), &at);
+    constexpr UINT CopyCommand = 1;
+    struct MenuDestroyer {
+        void operator()(HMENU menu) const { DestroyMenu(menu); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer> menu(CreatePopupMenu());
+    if (!menu) return;
+    AppendMenuW(menu.get(), MF_STRING, CopyCommand, Widen(CopyMenuText(index)).c_str());
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+        menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, Handle(), nullptr));
+    if (chosen == CopyCommand) CopyEmoticon(index);
+}
+
+bool TFormMain::CopyEmoticon(int Index) {
+    if (!IsEmoticonIndex(Index)) return false;
+    const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index));
+    FStatusShowsHover = false;
+    StatusBar->SetSimpleText(copied ? CopiedStatusText(Index) : CopyFailedStatusText(Index));
+    return copied;
+}
+
+LRESULT TFormMain::PaintBoxGetObject(DWORD Flags, LONG ObjectId) {
+    if (ObjectId != OBJID_CLIENT) return 0;
+    if (!FBoardAccessible) {
+        TBoardAccessibleEvents events;
+        events.Current = [this] { return FBoardKeyboard.Current(); };
+        events.Select = [this](int index, bool takeFocus) {
+            if (takeFocus) PaintBox->SetFocus();
+            const int previous = FBoardKeyboard.Current();
+            if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
+        };
+        events.Copy = [this](int index) { CopyEmoticon(index); };
+        FBoardAccessible = TBoardAccessible::Create(PaintBox->Handle(), std::move(events));
+        if (!FBoardAccessible) return 0;
+    }
+    return LresultFromObject(__uuidof(IAccessible), Flags, static_cast<IAccessible*>(FBoardAccessible.Get()));
+}
+
+void TFormMain::FormShortCut(WORD Key, TShiftState Shift, bool& Handled) {
+    // The pages turn as in a property sheet: Ctrl+Tab and Ctrl+Page Down forward,
+    // Ctrl+Shift+Tab and Ctrl+Page Up back.
+    if (!(Shift & ssCtrl) || (Shift & ssAlt)) return;
+    const bool shift = (Shift & ssShift) != 0;
+    if (Key == VK_TAB) {
+        PageControl->SelectNextPage(!shift);
+        Handled = true;
+    } else if ((Key == VK_NEXT || Key == VK_PRIOR) && !shift) {
+        PageControl->SelectNextPage(Key == VK_NEXT);
+        Handled = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 #pragma once
 // TFormMain: the program's one window, its components and its event handlers.
 
+#include <wrl/client.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BoardKeyboard.h"
 #include "Controls.h"
 #include "NativeDnD.h"
 #include "ScrollingTextControl.h"
@@ -31,6 +34,8 @@ class TApplicationProperties : public TObject {
 public:
     std::function<void(bool& Cancel)> OnQueryEndSession;
 };
+
+class TBoardAccessible;
 
 class TFormMain : public TForm {
 public:
@@ -99,6 +104,20 @@ public:
     void PaintBoxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void NativeDragSourceDragGetStringData(TObject* Sender, std::string& StringData);
 
+    // The board by keyboard and for screen readers; copy as a second path beside the drag.
+    void PaintBoxEnter(TObject* Sender);
+    void PaintBoxExit(TObject* Sender);
+    void PaintBoxKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void PaintBoxKeyPress(TObject* Sender, char32_t& Key);
+    void PaintBoxMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void PaintBoxContextPopup(TObject* Sender, POINT MousePos, bool& Handled);
+    LRESULT PaintBoxGetObject(DWORD Flags, LONG ObjectId);
+    void FormShortCut(WORD Key, TShiftState Shift, bool& Handled);
+    // The picture the keyboard has made current; NoEmoticon before the board first had the focus.
+    int CurrentEmoticon() const { return FBoardKeyboard.Current(); }
+    // Puts "(" + code + ")" on the clipboard and says so in the status bar.
+    bool CopyEmoticon(int Index);
+
     // About page and link label.
     void PageControlChange(TObject* Sender);
     void LabelAboutClick(TObject* Sender);
@@ -133,6 +152,9 @@ private:
     void BindEvents();
     // The check box that shows an option.
     TCheckBox& OptionCheckBox(settings::TOption option) const;
+    // Repaints the focus mark, names the current picture and tells accessibility clients.
+    void BoardCurrentChanged(int previous);
+    void InvalidateBoardCell(int index);
 
     // Keeps the board's picture between paints.
     std::unique_ptr<TBoardPainter> boardPainter_;
@@ -140,6 +162,10 @@ private:
     bool FSkipCloseConfirm = false;
     TWindowState FRestoreState = TWindowState::wsNormal;
     std::unique_ptr<TScrollingText> FScrollingText;
+    TBoardKeyboard FBoardKeyboard;
+    Microsoft::WRL::ComPtr<TBoardAccessible> FBoardAccessible;
+    // Whether the status bar names the hovered picture (and not a keyboard move or a copy).
+    bool FStatusShowsHover = true;
 };
 
 // The one main window, set before its creation handler runs.

@@ -1,0 +1,16 @@
+#pragma once
+// The clipboard: the program puts text there only on the user's explicit copy command.
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace grinpad {
+
+// Replaces the clipboard's content with the UTF-8 text, as CF_UNICODETEXT and as CF_TEXT
+// (the program's 8-bit text is UTF-8, as in a drag). `owner` becomes the clipboard's owner.
+// Returns false when the clipboard could not be opened or filled; the clipboard is then
+// left as another program holds it.
+bool CopyTextToClipboard(HWND owner, std::string_view text);
+
+}  // namespace grinpad

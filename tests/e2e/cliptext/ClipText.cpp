@@ -1,0 +1,79 @@
+// cliptext.exe            prints the clipboard's text: "UNICODE <text>" (CF_UNICODETEXT,
+//                         as UTF-8) and "TEXT <text>" (CF_TEXT, its bytes), or "NOUNICODE" /
+//                         "NOTEXT" for a format the clipboard does not hold
+// cliptext.exe set TEXT   replaces the clipboard's content with TEXT (CF_UNICODETEXT)
+// Exits with 2 when the clipboard cannot be opened.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool OpenWithRetry() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+std::string Utf8(const wchar_t* units) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, units, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string text(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, units, -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<size_t>(size - 1));
+    return text;
+}
+
+int Set(const wchar_t* text) {
+    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!block) return 1;
+    std::memcpy(GlobalLock(block), text, bytes);
+    GlobalUnlock(block);
+    if (!OpenWithRetry()) {
+        GlobalFree(block);
+        return 2;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    CloseClipboard();
+    if (!set) GlobalFree(block);
+    return set ? 0 : 1;
+}
+
+int Print() {
+    if (!OpenWithRetry()) return 2;
+    // Only formats the clipboard really holds; Windows would synthesise the other text.
+    const bool hasUnicode = IsClipboardFormatAvailable(CF_UNICODETEXT);
+    if (HANDLE data = hasUnicode ? GetClipboardData(CF_UNICODETEXT) : nullptr) {
+        const auto* units = static_cast<const wchar_t*>(GlobalLock(data));
+        std::printf("UNICODE %s\n", units ? Utf8(units).c_str() : "");
+        GlobalUnlock(data);
+    } else {
+        std::printf("NOUNICODE\n");
+    }
+    if (HANDLE data = IsClipboardFormatAvailable(CF_TEXT) ? GetClipboardData(CF_TEXT) : nullptr) {
+        const auto* bytes = static_cast<const char*>(GlobalLock(data));
+        std::printf("TEXT %s\n", bytes ? bytes : "");
+        GlobalUnlock(data);
+    } else {
+        std::printf("NOTEXT\n");
+    }
+    CloseClipboard();
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wcscmp(argv[1], L"set") == 0) return Set(argv[2]);
+    if (argc == 1) return Print();
+    std::fprintf(stderr, "usage: cliptext.exe [set TEXT]\n");
+    return 1;
+}

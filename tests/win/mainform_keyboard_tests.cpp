@@ -1,0 +1,499 @@
+// The board by keyboard on the real window: focus, moves, type-ahead, the focus mark,
+// page turns, copy to the real clipboard, and what screen readers see of it.
+
+#include <gmock/gmock.h>
+#include <oleacc.h>
+#include <wrl/client.h>
+
+#include <optional>
+
+#include "BoardAccessible.h"
+#include "BoardGeometry.h"
+#include "MainFormFixture.h"
+#include "WinText.h"
+
+using namespace grinpad;
+using namespace grinpad::test;
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// Runs what is waiting in the queue through the program's own message loop step, so
+// dialog keys and shortcuts take the same way as in the running program.
+void PumpThroughLoop(int milliseconds = 30) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;
+            Application().ProcessMessage(msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() < end);
+}
+
+// Holds Ctrl and Shift as the keyboard state says, for the keys sent meanwhile.
+class TModifiers {
+public:
+    TModifiers(bool ctrl, bool shift) {
+        GetKeyboardState(saved_);
+        BYTE state[256];
+        std::copy(std::begin(saved_), std::end(saved_), std::begin(state));
+        state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+    ~TModifiers() { SetKeyboardState(saved_); }
+
+private:
+    BYTE saved_[256] = {};
+};
+
+// A key pressed and released on the window that has the focus, through the message loop.
+void PressKey(WORD key, bool ctrl = false, bool shift = false) {
+    TModifiers modifiers(ctrl, shift);
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    HWND focus = GetFocus();
+    ASSERT_NE(focus, nullptr) << "no window has the focus";
+    const UINT down = key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const UINT up = key == VK_F10 ? WM_SYSKEYUP : WM_KEYUP;
+    PostMessageW(focus, down, key, static_cast<LPARAM>(1 | (scan << 16)));
+    PostMessageW(focus, up, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
+    PumpThroughLoop();
+}
+
+void TypeChar(wchar_t ch) {
+    PostMessageW(GetFocus(), WM_CHAR, ch, 1);
+    PumpThroughLoop();
+}
+
+void MoveOver(const TControl& control, int x, int y) {
+    SendMessageW(control.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+void ResizeBoardTo(TFormMain& f, int boardWidth, int boardHeight) {
+    RECT window{};
+    GetWindowRect(f.Handle(), &window);
+    SetWindowPos(f.Handle(), nullptr, 0, 0, window.right - window.left + boardWidth - f.PaintBox->ClientWidth(),
+                 window.bottom - window.top + boardHeight - f.PaintBox->ClientHeight(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+}
+
+// The clipboard, read the way another program reads it.
+std::optional<std::wstring> ClipboardUnicode() {
+    if (!OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<std::wstring> text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = std::wstring(units);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::optional<std::string> ClipboardAnsi() {
+    if (!OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<std::string> text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text = std::string(bytes);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void PutOnClipboard(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    auto* units = static_cast<wchar_t*>(GlobalLock(block));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+
+// Pixels of the row just below a cell's picture (the gap that belongs to the cell) that
+// differ from the page background, as the screen shows them.
+int MarkedPixelsBelow(const TFormMain& f, int index) {
+    UpdateWindow(f.PaintBox->Handle());
+    const int columns = std::max(1, f.PaintBox->ClientWidth() / 25);
+    const int x = 25 * (index % columns);
+    const int y = 25 * (index / columns) + 24;
+    HDC dc = GetDC(f.PaintBox->Handle());
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    int marked = 0;
+    for (int dx = 0; dx < 25; ++dx)
+        if (GetPixel(dc, x + dx, y) != background) ++marked;
+    ReleaseDC(f.PaintBox->Handle(), dc);
+    return marked;
+}
+
+VARIANT Child(LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+std::wstring NameOf(IAccessible* acc, LONG id) {
+    BSTR name = nullptr;
+    if (FAILED(acc->get_accName(Child(id), &name)) || !name) return L"<none>";
+    std::wstring text(name, SysStringLen(name));
+    SysFreeString(name);
+    return text;
+}
+
+LONG StateOf(IAccessible* acc, LONG id) {
+    VARIANT state;
+    VariantInit(&state);
+    EXPECT_EQ(acc->get_accState(Child(id), &state), S_OK);
+    return state.vt == VT_I4 ? state.lVal : 0;
+}
+
+LONG FocusedChild(IAccessible* acc) {
+    VARIANT focus;
+    VariantInit(&focus);
+    if (acc->get_accFocus(&focus) != S_OK || focus.vt != VT_I4) return -1;
+    return focus.lVal;
+}
+
+// Win events the board raises, as an accessibility client receives them.
+struct TRecordedEvent {
+    DWORD Event;
+    HWND Window;
+    LONG Object;
+    LONG Child;
+};
+std::vector<TRecordedEvent> g_events;
+
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+    g_events.push_back({event, hwnd, object, child});
+}
+
+}  // namespace
+
+class BoardKeyboardTest : public MainFormTest {
+protected:
+    static void SetUpTestSuite() {
+        MainFormTest::SetUpTestSuite();
+        OleInitialize(nullptr);
+    }
+    static void TearDownTestSuite() { OleUninitialize(); }
+
+    void SetUp() override {
+        MainFormTest::SetUp();
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
+        WriteDword(kOptionsKey, "SnapToGrid", 0);
+        WriteDword(kMainFormKey, "Width", 482);
+        WriteDword(kMainFormKey, "Height", 214);
+        Create().Show();
+        PumpThroughLoop(50);
+        ResizeBoardTo(*form, 474, 175);  // 18 columns; 7 rows fit a page
+    }
+
+    // Tab from the window to the board, as the user does after opening it.
+    void TabToBoard() {
+        TFormMain& f = *form;
+        if (GetFocus() != f.Handle()) SetFocus(f.Handle());
+        PressKey(VK_TAB);
+        ASSERT_EQ(GetFocus(), f.PaintBox->Handle()) << "Tab reaches the board";
+    }
+};
+
+TEST_F(BoardKeyboardTest, TabReachesTheBoardWhichStartsAtTheHoveredPicture) {
+    TFormMain& f = *form;
+    EXPECT_EQ(GetFocus(), f.Handle()) << "the window itself has the focus when it opens";
+    EXPECT_EQ(f.CurrentEmoticon(), NoEmoticon);
+    MoveOver(*f.PaintBox, 5 * 25 + 3, 3);  // wink
+    TabToBoard();
+    EXPECT_EQ(f.CurrentEmoticon(), 5);
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Drag and drop (wink) emoticon to Skype chat");
+    // The board is the Main page's one tab stop: Tab and Shift+Tab never reach the controls
+    // of the hidden pages.
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle());
+    PressKey(VK_TAB, false, true);
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle());
+    // Another window activated and this one again: the board gets the focus back.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SetActiveWindow(other);
+    PumpThroughLoop();
+    EXPECT_NE(GetFocus(), f.PaintBox->Handle());
+    SetActiveWindow(f.Handle());
+    PumpThroughLoop();
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle());
+    DestroyWindow(other);
+}
+
+TEST_F(BoardKeyboardTest, ClickGivesTheBoardTheFocusAndMakesThePictureCurrent) {
+    TFormMain& f = *form;
+    SetFocus(f.PageControl->Handle());
+    const LPARAM at = MAKELPARAM(3 * 25 + 5, 25 + 5);  // row 1, column 3 of 18: picture 21, angry
+    SendMessageW(f.PaintBox->Handle(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
+    PumpThroughLoop();
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle());
+    EXPECT_EQ(f.CurrentEmoticon(), 21);
+}
+
+TEST_F(BoardKeyboardTest, KeysMoveTheCurrentPictureAndNameItButLeaveTheDraggedOneAlone) {
+    TFormMain& f = *form;
+    MoveOver(*f.PaintBox, 3, 3);  // smile, the picture a drag would carry
+    TabToBoard();
+    ASSERT_EQ(f.CurrentEmoticon(), 0);
+    struct Step {
+        WORD key;
+        int current;
+        const char* code;
+    };
+    // 18 columns, 7 rows; the last row holds 108..113. A page is 7 rows.
+    const Step steps[] = {
+        {VK_RIGHT, 1, "sad"},     {VK_DOWN, 19, "puke"}, {VK_LEFT, 18, "yawn"}, {VK_UP, 0, "smile"},
+        {VK_END, 113, "rainbow"}, {VK_UP, 95, "oliver"}, {VK_PRIOR, 5, "wink"}, {VK_NEXT, 113, "rainbow"},
+        {VK_HOME, 0, "smile"},    {VK_LEFT, 0, "smile"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.key) + " to " + s.code);
+        PressKey(s.key);
+        EXPECT_EQ(f.CurrentEmoticon(), s.current);
+        EXPECT_EQ(f.StatusBar->SimpleText(), std::string("Drag and drop (") + s.code + ") emoticon to Skype chat");
+        EXPECT_EQ(GetFocus(), f.PaintBox->Handle()) << "arrows stay on the board";
+    }
+    PressKey(VK_DOWN);
+    std::string dragged;
+    f.NativeDragSource->DoGetStringData(dragged);
+    EXPECT_EQ(dragged, "(smile)") << "a drag carries the hovered picture, not the current one";
+    EXPECT_EQ(f.NativeDragSource->Tag, 0);
+    // The pointer names what it points at again, even the picture it pointed at before.
+    MoveOver(*f.PaintBox, 4, 4);
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Drag and drop (smile) emoticon to Skype chat");
+}
+
+TEST_F(BoardKeyboardTest, TypedLettersFindCodesAndStartAfreshAfterAPause) {
+    TFormMain& f = *form;
+    TabToBoard();
+    ASSERT_EQ(f.CurrentEmoticon(), 0);
+    TypeChar(L's');
+    EXPECT_EQ(f.CurrentEmoticon(), 1);  // sad
+    TypeChar(L'm');
+    EXPECT_EQ(f.CurrentEmoticon(), 43);  // smirk
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Drag and drop (smirk) emoticon to Skype chat");
+    Sleep(1200);
+    TypeChar(L'm');
+    EXPECT_EQ(f.CurrentEmoticon(), 59) << "a new search: the next code with m after smirk is music";
+}
+
+TEST_F(BoardKeyboardTest, FocusMarkIsDrawnOnlyWhileTheBoardHasTheFocus) {
+    TFormMain& f = *form;
+    EXPECT_EQ(MarkedPixelsBelow(f, 0), 0) << "no mark before the board has the focus";
+    TabToBoard();
+    EXPECT_GT(MarkedPixelsBelow(f, 0), 5) << "the focus mark around picture 0";
+    PressKey(VK_RIGHT);
+    EXPECT_EQ(MarkedPixelsBelow(f, 0), 0);
+    EXPECT_GT(MarkedPixelsBelow(f, 1), 5);
+    SetFocus(f.PageControl->Handle());  // a click on the page tabs
+    EXPECT_EQ(MarkedPixelsBelow(f, 1), 0) << "no mark once the focus has left";
+}
+
+TEST_F(BoardKeyboardTest, CtrlTabTurnsThePages) {
+    TFormMain& f = *form;
+    TabToBoard();
+    PressKey(VK_TAB, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetTools.get());
+    EXPECT_TRUE(IsWindowVisible(f.GroupBoxOptions->Handle()));
+    EXPECT_EQ(GetFocus(), f.CheckBoxAutoRun->Handle()) << "the focus follows into the page shown";
+    PressKey(VK_TAB, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetAbout.get());
+    EXPECT_EQ(GetFocus(), f.PageControl->Handle()) << "a page without tab stops leaves the focus on the tabs";
+    PressKey(VK_TAB, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get()) << "from the last page round to the first";
+    EXPECT_EQ(GetFocus(), f.PageControl->Handle());
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle());
+    PressKey(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), f.CheckBoxAutoRun->Handle());
+    PressKey(VK_TAB, true, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get());
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle()) << "back on the board";
+    PressKey(VK_TAB, true, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetAbout.get()) << "Ctrl+Shift+Tab goes back";
+    PressKey(VK_TAB, true, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetTools.get());
+    // From the page tabs the focus stays on the tabs.
+    SetFocus(f.PageControl->Handle());
+    PressKey(VK_NEXT, true);
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetAbout.get());
+    EXPECT_EQ(GetFocus(), f.PageControl->Handle());
+}
+
+TEST_F(BoardKeyboardTest, EnterAndCtrlCCopyTheCodeInBothTextFormats) {
+    TFormMain& f = *form;
+    PutOnClipboard(L"before");
+    TabToBoard();
+    // Moving and dragging never touch the clipboard.
+    PressKey(VK_RIGHT);
+    std::string dragged;
+    f.NativeDragSource->DoGetStringData(dragged);
+    EXPECT_EQ(ClipboardUnicode(), L"before");
+    PressKey(VK_LEFT);
+
+    PressKey(VK_RETURN);
+    EXPECT_EQ(ClipboardUnicode(), L"(smile)");
+    EXPECT_EQ(ClipboardAnsi(), "(smile)");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (smile) to the clipboard");
+    EXPECT_EQ(GetFocus(), f.PaintBox->Handle()) << "Enter stays on the board";
+
+    PressKey(VK_END);
+    PressKey('C', true);
+    EXPECT_EQ(ClipboardUnicode(), L"(rainbow)");
+    EXPECT_EQ(ClipboardAnsi(), "(rainbow)");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (rainbow) to the clipboard");
+    EXPECT_EQ(f.CurrentEmoticon(), 113) << "Ctrl+C types no 'c' into the type-ahead";
+}
+
+TEST_F(BoardKeyboardTest, ContextMenuItemCopies) {
+    TFormMain& f = *form;
+    TabToBoard();
+    PressKey(VK_RIGHT);
+    PressKey(VK_RIGHT);
+    PressKey(VK_RIGHT);
+    PressKey(VK_RIGHT);
+    PressKey(VK_RIGHT);  // wink
+    PutOnClipboard(L"before");
+
+    // The menu key opens the menu; Escape closes it without a copy.
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_APPS, 1);
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    PumpThroughLoop(100);
+    EXPECT_EQ(ClipboardUnicode(), L"before");
+
+    // The menu key, then Down and Enter choose "Copy (wink)".
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_APPS, 1);
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    PumpThroughLoop(100);
+    EXPECT_EQ(ClipboardUnicode(), L"(wink)");
+    EXPECT_EQ(ClipboardAnsi(), "(wink)");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (wink) to the clipboard");
+
+    // Shift+F10 and the item's access key C.
+    PressKey(VK_RIGHT);  // cry
+    {
+        TModifiers shift(false, true);
+        PostMessageW(f.PaintBox->Handle(), WM_SYSKEYDOWN, VK_F10, 1);
+        PostMessageW(f.PaintBox->Handle(), WM_CHAR, L'c', 1);
+        PumpThroughLoop(100);
+    }
+    EXPECT_EQ(ClipboardUnicode(), L"(cry)");
+
+    // A right click on a picture makes it current and offers it.
+    const LPARAM at = MAKELPARAM(2 * 25 + 5, 5);  // laugh
+    PostMessageW(f.PaintBox->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(f.PaintBox->Handle(), WM_RBUTTONUP, 0, at);
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(f.PaintBox->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    PumpThroughLoop(100);
+    EXPECT_EQ(f.CurrentEmoticon(), 2);
+    EXPECT_EQ(ClipboardUnicode(), L"(laugh)");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (laugh) to the clipboard");
+}
+
+TEST_F(BoardKeyboardTest, ScreenReadersSeeAListOfTheCodesThatFollowsTheKeys) {
+    TFormMain& f = *form;
+    ComPtr<IAccessible> acc;
+    ASSERT_EQ(AccessibleObjectFromWindow(f.PaintBox->Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(acc.GetAddressOf())),
+              S_OK);
+    ASSERT_TRUE(acc);
+
+    LONG count = 0;
+    EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 114);
+    VARIANT role;
+    VariantInit(&role);
+    EXPECT_EQ(acc->get_accRole(Child(CHILDID_SELF), &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_LIST);
+    EXPECT_EQ(acc->get_accRole(Child(1), &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
+    EXPECT_EQ(NameOf(acc.Get(), 1), L"smile");
+    EXPECT_EQ(NameOf(acc.Get(), 6), L"wink");
+    EXPECT_EQ(NameOf(acc.Get(), 114), L"rainbow");
+    BSTR action = nullptr;
+    EXPECT_EQ(acc->get_accDefaultAction(Child(1), &action), S_OK);
+    EXPECT_EQ(std::wstring(action ? action : L""), L"Copy");
+    SysFreeString(action);
+
+    // Locations: inside the board on screen; child 20, picture 19, is in row 1, column 1 of 18.
+    RECT board{};
+    GetClientRect(f.PaintBox->Handle(), &board);
+    MapWindowPoints(f.PaintBox->Handle(), nullptr, reinterpret_cast<POINT*>(&board), 2);
+    LONG x = 0, y = 0, w = 0, h = 0;
+    EXPECT_EQ(acc->accLocation(&x, &y, &w, &h, Child(20)), S_OK);
+    EXPECT_EQ(x, board.left + 25);
+    EXPECT_EQ(y, board.top + 25);
+    EXPECT_EQ(w, 25);
+    EXPECT_EQ(h, 25);
+    EXPECT_TRUE(x >= board.left && y >= board.top && x + w <= board.right && y + h <= board.bottom);
+    VARIANT hit;
+    VariantInit(&hit);
+    EXPECT_EQ(acc->accHitTest(x + 12, y + 12, &hit), S_OK);
+    EXPECT_EQ(hit.lVal, 20);
+
+    // The focused child follows the keys, and the board says so as it happens.
+    EXPECT_EQ(FocusedChild(acc.Get()), -1) << "nothing focused before the board has the focus";
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTION, nullptr, &RecordEvent,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    g_events.clear();
+    TabToBoard();
+    EXPECT_EQ(FocusedChild(acc.Get()), 1);
+    PressKey(VK_DOWN);
+    PressKey(VK_RIGHT);
+    EXPECT_EQ(FocusedChild(acc.Get()), 20);
+    const LONG current = StateOf(acc.Get(), 20);
+    EXPECT_TRUE(current & STATE_SYSTEM_FOCUSED);
+    EXPECT_TRUE(current & STATE_SYSTEM_SELECTED);
+    EXPECT_TRUE(current & STATE_SYSTEM_FOCUSABLE);
+    EXPECT_TRUE(current & STATE_SYSTEM_SELECTABLE);
+    const LONG other = StateOf(acc.Get(), 1);
+    EXPECT_FALSE(other & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_SELECTED));
+    EXPECT_TRUE(other & STATE_SYSTEM_SELECTABLE);
+    PumpThroughLoop(50);
+    if (hook) UnhookWinEvent(hook);
+    auto raised = [&](DWORD event, LONG child) {
+        for (const TRecordedEvent& e : g_events)
+            if (e.Event == event && e.Window == f.PaintBox->Handle() && e.Object == OBJID_CLIENT && e.Child == child)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(raised(EVENT_OBJECT_FOCUS, 19));
+    EXPECT_TRUE(raised(EVENT_OBJECT_FOCUS, 20));
+    EXPECT_TRUE(raised(EVENT_OBJECT_SELECTION, 20));
+
+    // A picture the window is too small to show is invisible; one it shows is not.
+    ResizeBoardTo(f, 474, 100);  // four rows: pictures 0..71
+    EXPECT_FALSE(StateOf(acc.Get(), 72) & STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(StateOf(acc.Get(), 73) & STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(StateOf(acc.Get(), 114) & STATE_SYSTEM_INVISIBLE);
+
+    // The default action copies.
+    EXPECT_EQ(acc->accDoDefaultAction(Child(6)), S_OK);
+    EXPECT_EQ(ClipboardUnicode(), L"(wink)");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (wink) to the clipboard");
+
+    // Selecting through the object makes the picture current.
+    EXPECT_EQ(acc->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(3)), S_OK);
+    EXPECT_EQ(f.CurrentEmoticon(), 2);
+
+    // A client that keeps the object past the window gets an error, not a crash.
+    Destroy();
+    EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED);
+}
