@@ -26,8 +26,15 @@ public:
     int Run();
     // Minimises the main window, as its minimise button does.
     void Minimize();
+    // Dispatches the messages waiting now, then returns.
+    void ProcessMessages();
+    // Ends the program once control is back in the message loop (or at once, when the loop
+    // has not started yet): the main window is destroyed without its close question.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
 
 private:
+    bool terminated_ = false;
     mutable HICON icon_ = nullptr;
     mutable HICON smallIcon_ = nullptr;
 };

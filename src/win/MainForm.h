@@ -125,6 +125,8 @@ public:
     TObject* ScrollingText() const { return FScrollingText; }
 
 private:
+    friend class TFormUpdatePorts;  // the update check ends the program without the close question
+
     void BuildLayout();
     void BindEvents();
     // The check box that shows an option.
