@@ -8,8 +8,7 @@
 
 namespace grinpad {
 
-EListError::EListError(int index)
-    : std::runtime_error("List index (" + std::to_string(index) + ") out of bounds") {}
+EListError::EListError(int index) : std::runtime_error("List index (" + std::to_string(index) + ") out of bounds") {}
 
 namespace {
 

@@ -30,7 +30,8 @@ std::string GetIEProxyText() {
     // The query writes the structure and the texts it points to into one buffer.
     std::vector<unsigned char> buffer(4096);
     DWORD size = static_cast<DWORD>(buffer.size());
-    if (InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.data(), &size) && size >= sizeof(INTERNET_PROXY_INFO)) {
+    if (InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.data(), &size) &&
+        size >= sizeof(INTERNET_PROXY_INFO)) {
         INTERNET_PROXY_INFO info;
         memcpy(&info, buffer.data(), sizeof(info));
         if (info.dwAccessType == INTERNET_OPEN_TYPE_PROXY && info.lpszProxy) {

@@ -61,10 +61,9 @@ bool Get(const std::string& url, std::vector<unsigned char>& body) {
     const WipeOnExit wipeAuthorization{route.Authorization};
     const std::wstring proxy = Widen(route.HostPort);
     // The proxy goes to the session only: a plain "host:port", no bypass list.
-    UniqueInternet session(WinHttpOpen(HttpUserAgent,
-                                       proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                       proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
-                                       0));
+    UniqueInternet session(
+        WinHttpOpen(HttpUserAgent, proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                    proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return false;
     const int timeout = static_cast<int>(HttpTimeoutMs);
     WinHttpSetTimeouts(session.get(), timeout, timeout, timeout, timeout);
@@ -79,8 +78,7 @@ bool Get(const std::string& url, std::vector<unsigned char>& body) {
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature));
     // The time-outs of the session do not bound the wait for the response headers everywhere.
     DWORD responseTimeout = HttpTimeoutMs;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
-                     sizeof(responseTimeout));
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof(responseTimeout));
     WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &responseTimeout, sizeof(responseTimeout));
 
     bool headerAdded = true;

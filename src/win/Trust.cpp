@@ -1,6 +1,7 @@
 #include "Trust.h"
 
 #include <windows.h>
+
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
@@ -54,7 +55,8 @@ std::optional<TSignerName> SignerOf(const std::wstring& path) {
     if (!cert) return std::nullopt;
     const CERT_NAME_BLOB& subject = cert->pCertInfo->Subject;
     const CERT_NAME_BLOB& issuer = cert->pCertInfo->Issuer;
-    return TSignerName{{subject.pbData, subject.pbData + subject.cbData}, {issuer.pbData, issuer.pbData + issuer.cbData}};
+    return TSignerName{{subject.pbData, subject.pbData + subject.cbData},
+                       {issuer.pbData, issuer.pbData + issuer.cbData}};
 }
 
 long VerifyAuthenticode(const std::wstring& path) {

@@ -29,23 +29,22 @@ TEST_P(IEProxyTextTest, FindsHostAndPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IEProxyTextTest,
-    testing::Values(
-        IEProxyCase{"Empty", "", "http", "", 0},
-        IEProxyCase{"SingleForm", "proxyhost:3128", "http", "proxyhost", 3128},
-        IEProxyCase{"PerProtocolMiddleEntry", "ftp=a:21;http=b:8080;https=c:443", "http", "b", 8080},
-        IEProxyCase{"PerProtocolLastEntry", "ftp=a:21;https=c:443", "https", "c", 443},
-        IEProxyCase{"SingleHttpEntry", "http=b:8080", "http", "b", 8080},
-        IEProxyCase{"EntryWithoutPort", "http=b", "http", "", 0},
-        IEProxyCase{"EntryWithoutPortBeforeAnother", "http=b;ftp=a:21", "http", "", 0},
-        IEProxyCase{"NothingAfterColon", "b:", "http", "b", 0},
-        IEProxyCase{"NoEntryForProtocol", "ftp=a:21;https=c:443", "http", "ftp=a", 0},
-        IEProxyCase{"CapitalsAreAnotherName", "HTTP=b:80", "http", "HTTP=b", 80},
-        IEProxyCase{"PortNotANumber", "b:80x", "http", "b", 0},
-        IEProxyCase{"PortOutOfRange", "b:2147483648", "http", "b", 0},
-        IEProxyCase{"SignedPort", "b:-1", "http", "b", -1},
-        IEProxyCase{"HostOnly", "proxyhost", "http", "", 0},
-        // "https=" holds "http" but not "http=": the https entry is not taken for http.
-        IEProxyCase{"HttpsIsNotHttp", "https=c:443;http=b:81", "http", "b", 81}),
+    testing::Values(IEProxyCase{"Empty", "", "http", "", 0},
+                    IEProxyCase{"SingleForm", "proxyhost:3128", "http", "proxyhost", 3128},
+                    IEProxyCase{"PerProtocolMiddleEntry", "ftp=a:21;http=b:8080;https=c:443", "http", "b", 8080},
+                    IEProxyCase{"PerProtocolLastEntry", "ftp=a:21;https=c:443", "https", "c", 443},
+                    IEProxyCase{"SingleHttpEntry", "http=b:8080", "http", "b", 8080},
+                    IEProxyCase{"EntryWithoutPort", "http=b", "http", "", 0},
+                    IEProxyCase{"EntryWithoutPortBeforeAnother", "http=b;ftp=a:21", "http", "", 0},
+                    IEProxyCase{"NothingAfterColon", "b:", "http", "b", 0},
+                    IEProxyCase{"NoEntryForProtocol", "ftp=a:21;https=c:443", "http", "ftp=a", 0},
+                    IEProxyCase{"CapitalsAreAnotherName", "HTTP=b:80", "http", "HTTP=b", 80},
+                    IEProxyCase{"PortNotANumber", "b:80x", "http", "b", 0},
+                    IEProxyCase{"PortOutOfRange", "b:2147483648", "http", "b", 0},
+                    IEProxyCase{"SignedPort", "b:-1", "http", "b", -1},
+                    IEProxyCase{"HostOnly", "proxyhost", "http", "", 0},
+                    // "https=" holds "http" but not "http=": the https entry is not taken for http.
+                    IEProxyCase{"HttpsIsNotHttp", "https=c:443;http=b:81", "http", "b", 81}),
     [](const testing::TestParamInfo<IEProxyCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseDecimalInt32Test, ReadsSignedDecimalsThatFit) {
@@ -54,7 +53,8 @@ TEST(ParseDecimalInt32Test, ReadsSignedDecimalsThatFit) {
     EXPECT_EQ(ParseDecimalInt32("-2147483648"), INT32_MIN);
     EXPECT_EQ(ParseDecimalInt32("2147483647"), INT32_MAX);
     EXPECT_EQ(ParseDecimalInt32("007"), 7);
-    for (const char* bad : {"", "+", "-", " 1", "1 ", "1a", "0x10", "2147483648", "-2147483649", "99999999999999999999"})
+    for (const char* bad :
+         {"", "+", "-", " 1", "1 ", "1a", "0x10", "2147483648", "-2147483649", "99999999999999999999"})
         EXPECT_EQ(ParseDecimalInt32(bad), std::nullopt) << bad;
 }
 
@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RouteCase{"NoHostIsDirect", {"", "3128", "user", "secret"}, "", ""},
                     RouteCase{"HostWithoutPortUses8080", {"proxy", "", "", ""}, "proxy:8080", ""},
                     RouteCase{"PortPassedOnUnchanged", {"proxy", " 31x", "", ""}, "proxy: 31x", ""},
-                    RouteCase{"UserAddsBasicHeader", {"proxy", "3128", "Aladdin", "open sesame"}, "proxy:3128",
+                    RouteCase{"UserAddsBasicHeader",
+                              {"proxy", "3128", "Aladdin", "open sesame"},
+                              "proxy:3128",
                               "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
                     RouteCase{"UserWithEmptyPassword", {"proxy", "3128", "u", ""}, "proxy:3128", "Basic dTo="},
                     // A password without a user sends no header.

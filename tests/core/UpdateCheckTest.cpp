@@ -171,8 +171,8 @@ TEST_P(UpdateFlowTest, FollowsTheTable) {
     EXPECT_TRUE(ports.programVisible || ports.ended);
 }
 
-const Log kCheckStart = {"IsConnected", "Disable", "Label Checking online...", "ProcessMessages", "SetProxy",
-                         "Download " + kInfoAddress};
+const Log kCheckStart = {"IsConnected",     "Disable",  "Label Checking online...",
+                         "ProcessMessages", "SetProxy", "Download " + kInfoAddress};
 
 Log Then(Log head, const Log& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -185,8 +185,11 @@ const Log kNewer = {"Label Comparing versions...", "Label New version 1.0.0.116!
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateFlowTest,
     testing::Values(
-        FlowCase{"Offline", [](FakePorts& p) { p.connected = false; }, "Connection is offline.",
-                 {"IsConnected", "Label Connection is offline."}, ""},
+        FlowCase{"Offline",
+                 [](FakePorts& p) { p.connected = false; },
+                 "Connection is offline.",
+                 {"IsConnected", "Label Connection is offline."},
+                 ""},
         FlowCase{"InformationNotFetched", [](FakePorts&) {}, "Download failed.",
                  Then(kCheckStart, {"Label Download failed.", "Enable"}), ""},
         FlowCase{"NoVersionOnline", [](FakePorts& p) { p.served[kInfoAddress] = "[Other]\nx=1\n"; },

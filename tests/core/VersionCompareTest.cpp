@@ -23,26 +23,25 @@ TEST_P(IsNewerVersionTest, ComparesWeights) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IsNewerVersionTest,
-    testing::Values(
-        VersionCase{"NextBuild", "1.0.0.116", "1.0.0.115", true},
-        VersionCase{"Equal", "1.0.0.115", "1.0.0.115", false},
-        VersionCase{"Older", "1.0.0.114", "1.0.0.115", false},
-        VersionCase{"ReleaseOverBuild", "1.0.1.0", "1.0.0.9999", true},
-        VersionCase{"MajorStep", "2.0.0.0", "1.9.9.9999", true},
-        // The weights overlap: 1.10.0.0 weighs as much as 2.0.0.0, and build 10000 as release 1.
-        VersionCase{"SecondFieldOverlaps", "1.10.0.0", "2.0.0.0", false},
-        VersionCase{"SecondFieldOverlapsBack", "2.0.0.0", "1.10.0.0", false},
-        VersionCase{"FourthFieldOverlaps", "1.0.0.10000", "1.0.1.0", false},
-        VersionCase{"FourthFieldAboveOverlap", "1.0.0.10001", "1.0.1.0", true},
-        VersionCase{"EmptyOnline", "", "1.0.0.115", false},
-        VersionCase{"OnlineWithoutDot", "2", "1.0.0.115", false},
-        VersionCase{"CurrentWithoutDot", "2.0.0.0", "", false},
-        // Unsigned comparison of 32-bit sums: 4295 * 1000000 wraps to 32704 (below 1.0.0.115's
-        // 1000115), and a negative part is a large unsigned number.
-        VersionCase{"WrapsAround", "4295.0.0.0", "1.0.0.115", false},
-        VersionCase{"NegativeIsLargeUnsigned", "-1.0.0.0", "1.0.0.115", true},
-        // Five parts shift the current version's items by one: B is 1.0.0.0.
-        VersionCase{"FivePartsShift", "1.0.0.115.1", "0.0.0", true}),
+    testing::Values(VersionCase{"NextBuild", "1.0.0.116", "1.0.0.115", true},
+                    VersionCase{"Equal", "1.0.0.115", "1.0.0.115", false},
+                    VersionCase{"Older", "1.0.0.114", "1.0.0.115", false},
+                    VersionCase{"ReleaseOverBuild", "1.0.1.0", "1.0.0.9999", true},
+                    VersionCase{"MajorStep", "2.0.0.0", "1.9.9.9999", true},
+                    // The weights overlap: 1.10.0.0 weighs as much as 2.0.0.0, and build 10000 as release 1.
+                    VersionCase{"SecondFieldOverlaps", "1.10.0.0", "2.0.0.0", false},
+                    VersionCase{"SecondFieldOverlapsBack", "2.0.0.0", "1.10.0.0", false},
+                    VersionCase{"FourthFieldOverlaps", "1.0.0.10000", "1.0.1.0", false},
+                    VersionCase{"FourthFieldAboveOverlap", "1.0.0.10001", "1.0.1.0", true},
+                    VersionCase{"EmptyOnline", "", "1.0.0.115", false},
+                    VersionCase{"OnlineWithoutDot", "2", "1.0.0.115", false},
+                    VersionCase{"CurrentWithoutDot", "2.0.0.0", "", false},
+                    // Unsigned comparison of 32-bit sums: 4295 * 1000000 wraps to 32704 (below 1.0.0.115's
+                    // 1000115), and a negative part is a large unsigned number.
+                    VersionCase{"WrapsAround", "4295.0.0.0", "1.0.0.115", false},
+                    VersionCase{"NegativeIsLargeUnsigned", "-1.0.0.0", "1.0.0.115", true},
+                    // Five parts shift the current version's items by one: B is 1.0.0.0.
+                    VersionCase{"FivePartsShift", "1.0.0.115.1", "0.0.0", true}),
     [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 struct VersionErrorCase {
@@ -71,15 +70,15 @@ TEST_P(IsNewerVersionErrorTest, RaisesThePlatformsError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IsNewerVersionErrorTest,
-    testing::Values(
-        VersionErrorCase{"TwoPartsOnline", "1.1", "1.0.0.115", true, "List index (6) out of bounds"},
-        VersionErrorCase{"ThreePartsBoth", "1.0.0", "1.0.0", true, "List index (6) out of bounds"},
-        VersionErrorCase{"NotAnInteger", "1.0.0.x", "1.0.0.115", false, "\"x\" is an invalid integer"},
-        VersionErrorCase{"EmptyPart", "1..0.1", "1.0.0.115", false, "\"\" is an invalid integer"},
-        VersionErrorCase{"BadCurrent", "1.0.0.1", "1.0.0.11a", false, "\"11a\" is an invalid integer"},
-        // A conversion error met before the missing item wins.
-        VersionErrorCase{"ConvertBeforeIndex", "1.x", "1.0", false, "\"x\" is an invalid integer"},
-        VersionErrorCase{"TooBig", "1.0.0.4294967296", "1.0.0.1", false, "\"4294967296\" is an invalid integer"}),
+    testing::Values(VersionErrorCase{"TwoPartsOnline", "1.1", "1.0.0.115", true, "List index (6) out of bounds"},
+                    VersionErrorCase{"ThreePartsBoth", "1.0.0", "1.0.0", true, "List index (6) out of bounds"},
+                    VersionErrorCase{"NotAnInteger", "1.0.0.x", "1.0.0.115", false, "\"x\" is an invalid integer"},
+                    VersionErrorCase{"EmptyPart", "1..0.1", "1.0.0.115", false, "\"\" is an invalid integer"},
+                    VersionErrorCase{"BadCurrent", "1.0.0.1", "1.0.0.11a", false, "\"11a\" is an invalid integer"},
+                    // A conversion error met before the missing item wins.
+                    VersionErrorCase{"ConvertBeforeIndex", "1.x", "1.0", false, "\"x\" is an invalid integer"},
+                    VersionErrorCase{"TooBig", "1.0.0.4294967296", "1.0.0.1", false,
+                                     "\"4294967296\" is an invalid integer"}),
     [](const testing::TestParamInfo<VersionErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,6 +52,7 @@ work="$BUILD_DIR/update-e2e"
 rm -rf "$work"
 mkdir -p "$work/app" "$BUILD_DIR/artifacts"
 gpid=
+runs=0
 cleanup() {
     [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
     "$(wineserver_cmd)" -k 2>/dev/null || true
@@ -63,12 +64,26 @@ fail() {
     # What was on the screen, for the log.
     echo "windows: $("$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | tr '\n' '|')" >&2
     echo "main window texts: $(window_texts | tr '\n' '|')" >&2
+    if [ -n "$gpid" ]; then
+        if kill -0 "$gpid" 2>/dev/null; then echo "Grinpad is still running" >&2
+        else
+            local code=0
+            wait "$gpid" 2>/dev/null || code=$?
+            echo "Grinpad ended with exit code $code" >&2
+        fi
+    fi
     import -window root "$BUILD_DIR/artifacts/update-failure.png" 2>/dev/null || true
     exit 1
 }
 
 "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
 "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
+# A loaded machine may take a while to bring up the new session's desktop; a window made
+# before it is there cannot be created.
+for _ in $(seq 1 100); do
+    "$WINE_RUN" "$WININFO" "" >/dev/null 2>&1 && break
+    sleep 0.3
+done
 
 net_make_setups "$work" "$SETUP"
 net_sign "$work/certs" publisher "$EXE" "$work/app/Grinpad.exe"
@@ -96,7 +111,8 @@ start_grinpad() {
     e2e_reset_settings
     e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
     rm -f "$record" "$saved"
-    GRINPAD_RECORD_FILE="$record_win" "$WINE_RUN" "$app" </dev/null >/dev/null 2>&1 &
+    runs=$((runs + 1))
+    GRINPAD_RECORD_FILE="$record_win" "$WINE_RUN" "$app" </dev/null >"$work/grinpad-$runs.log" 2>&1 &
     gpid=$!
 }
 

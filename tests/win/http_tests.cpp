@@ -20,9 +20,7 @@ const std::vector<unsigned char> kSentinel = {'s', 'e', 'n', 't', 'i', 'n', 'e',
 
 class HttpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTP_PORT").empty()) << "run through with_servers.sh";
-    }
+    void SetUp() override { ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTP_PORT").empty()) << "run through with_servers.sh"; }
     ScopedHttpSettings settings{"", "", "", ""};
 };
 
@@ -160,10 +158,14 @@ protected:
         savedServer_ = ReadText(kKey, "ProxyServer");
     }
     void TearDown() override {
-        if (savedEnable_) WriteDword(kKey, "ProxyEnable", *savedEnable_);
-        else DeleteValue("ProxyEnable");
-        if (savedServer_) WriteText(kKey, "ProxyServer", Narrow(*savedServer_));
-        else DeleteValue("ProxyServer");
+        if (savedEnable_)
+            WriteDword(kKey, "ProxyEnable", *savedEnable_);
+        else
+            DeleteValue("ProxyEnable");
+        if (savedServer_)
+            WriteText(kKey, "ProxyServer", Narrow(*savedServer_));
+        else
+            DeleteValue("ProxyServer");
     }
     static void DeleteValue(const char* name) {
         HKEY key = nullptr;

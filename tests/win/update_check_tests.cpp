@@ -90,6 +90,15 @@ TEST_F(UpdateCheckTest, OfflineSaysSo) {
     EXPECT_TRUE(f.ButtonCheckNow->Enabled());
 }
 
+TEST_F(UpdateCheckTest, AutoUpdateChecksWhileTheWindowIsCreated) {
+    if (IsConnected()) GTEST_SKIP() << "this network has a route: the check would leave loopback";
+    WriteDword(kOptionsKey, "AutoUpdate", 1);
+    EXPECT_EQ(Create().LabelUpdate->Caption(), "Connection is offline.");
+    Destroy();
+    WriteDword(kOptionsKey, "AutoUpdate", 0);
+    EXPECT_EQ(Create().LabelUpdate->Caption(), "Check For Updates");
+}
+
 TEST_F(UpdateCheckTest, UpToDate) {
     TFormMain& f = CreateOnline("same.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
     Click(*f.ButtonCheckNow);
@@ -125,7 +134,8 @@ TEST_F(UpdateCheckTest, NewerAnsweredNo) {
 }
 
 TEST_F(UpdateCheckTest, YesSavesTheExactSetupStartsItSilentlyAndEnds) {
-    TFormMain& f = CreateOnline("yes.ini", Info("1.0.0.116", "..\\folder\\setup-signed.exe", "/files/setup-signed.exe"));
+    TFormMain& f =
+        CreateOnline("yes.ini", Info("1.0.0.116", "..\\folder\\setup-signed.exe", "/files/setup-signed.exe"));
     f.Show();
     const std::wstring path = Saved("setup-signed.exe");
     boxes->SetAnswer(IDYES);
@@ -255,9 +265,9 @@ struct DetectCase {
 TEST_F(DetectIEProxyTest, FillsHostAndPortOnly) {
     TFormMain& f = Create();
     f.CheckBoxUseProxy->SetChecked(true);
-    for (const DetectCase& c : {DetectCase{true, "proxyhost:3128", "proxyhost", "3128"},
-                                DetectCase{true, "b:", "b", ""}, DetectCase{true, "proxyhost", "", ""},
-                                DetectCase{false, "proxyhost:3128", "", ""}}) {
+    for (const DetectCase& c :
+         {DetectCase{true, "proxyhost:3128", "proxyhost", "3128"}, DetectCase{true, "b:", "b", ""},
+          DetectCase{true, "proxyhost", "", ""}, DetectCase{false, "proxyhost:3128", "", ""}}) {
         SCOPED_TRACE(c.server + (c.enabled ? " on" : " off"));
         WriteDword(kKey, "ProxyEnable", c.enabled ? 1 : 0);
         WriteText(kKey, "ProxyServer", c.server);

@@ -17,8 +17,8 @@ namespace {
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -38,9 +38,12 @@ std::wstring TextOf(HWND hwnd) {
 std::string Escaped(const std::wstring& text) {
     std::string out;
     for (char c : Utf8(text)) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -116,7 +119,8 @@ int wmain(int argc, wchar_t** argv) {
             if (ClassOf(child) == L"Button" && WithoutAmpersand(TextOf(child)) == argv[3]) {
                 // What the button tells its dialog when it is clicked.
                 const int id = GetDlgCtrlID(child);
-                return PostMessageW(top, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(child)) ? 0 : 1;
+                return PostMessageW(top, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(child)) ? 0
+                                                                                                                  : 1;
             }
         }
         return 1;
