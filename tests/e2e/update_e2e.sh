@@ -2,8 +2,10 @@
 # The online update check of the real Grinpad.exe, driven from outside: a build whose
 # update address is a loopback server, signed at test time with a throwaway certificate,
 # checking at start against update information served locally.
-#   update_e2e.sh WINE_RUN GRINPAD_EXE SETUP_EXE DRIVER_EXE WININFO_EXE BUILD_DIR PORT
-# SETUP_EXE stands in for the setup program: it records how it was started.
+#   update_e2e.sh WINE_RUN GRINPAD_EXE SETUP_EXE DRIVER_EXE WININFO_EXE BUILD_DIR PORT KEEPER_EXE
+# SETUP_EXE stands in for the setup program: it records how it was started. KEEPER_EXE
+# (the drop target) keeps a window open for the whole run, so that Wine's virtual desktop
+# does not close between two starts of Grinpad (a start that meets it closing fails).
 #
 # Wine reports "online" only when the network namespace its server started in has a
 # default route. So the shared wineserver is stopped, and the cases run in a namespace of
@@ -17,6 +19,7 @@ DRIVER=$4
 WININFO=$5
 BUILD_DIR=$6
 PORT=$7
+KEEPER=$8
 HERE=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="$BUILD_DIR/wine/prefix"
 
@@ -27,12 +30,17 @@ wineserver_cmd() {
 }
 
 if [ "${GRINPAD_UPDATE_E2E_INNER:-}" != 1 ]; then
+    # An X server resets when its last client leaves, and Wine's clients that meet the reset
+    # lose their connection or their windows: one client stays connected throughout.
+    DISPLAY=$(cat "$BUILD_DIR/wine/display") xprop -root -spy >/dev/null 2>&1 &
+    holder=$!
     "$(wineserver_cmd)" -k 2>/dev/null || true
     "$(wineserver_cmd)" -w 2>/dev/null || true
     rc=0
     GRINPAD_UPDATE_E2E_INNER=1 unshare -n "$0" "$@" || rc=$?
     # Back to the shared server for the tests that follow.
     "$HERE/../wine/harness.sh" start "$BUILD_DIR/wine" >/dev/null
+    kill "$holder" 2>/dev/null || true
     exit $rc
 fi
 
@@ -84,6 +92,19 @@ for _ in $(seq 1 100); do
     "$WINE_RUN" "$WININFO" "" >/dev/null 2>&1 && break
     sleep 0.3
 done
+# The first window of a new session may fail while its desktop comes up: try again.
+for attempt in 1 2 3; do
+    "$WINE_RUN" "$KEEPER" "$work/keeper.log" 900 700 100 50 </dev/null >"$work/keeper-$attempt.out" 2>&1 &
+    keeper=$!
+    for _ in $(seq 1 150); do
+        grep -q READY "$work/keeper.log" 2>/dev/null && break
+        kill -0 "$keeper" 2>/dev/null || break
+        sleep 0.2
+    done
+    grep -q READY "$work/keeper.log" 2>/dev/null && break
+    kill "$keeper" 2>/dev/null || true
+done
+grep -q READY "$work/keeper.log" || fail "the window that keeps the desktop open did not start"
 
 net_make_setups "$work" "$SETUP"
 net_sign "$work/certs" publisher "$EXE" "$work/app/Grinpad.exe"
@@ -111,14 +132,37 @@ start_grinpad() {
     e2e_reset_settings
     e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
     rm -f "$record" "$saved"
-    runs=$((runs + 1))
-    GRINPAD_RECORD_FILE="$record_win" "$WINE_RUN" "$app" </dev/null >"$work/grinpad-$runs.log" 2>&1 &
-    gpid=$!
+    local attempt
+    for attempt in 1 2 3; do
+        runs=$((runs + 1))
+        GRINPAD_RECORD_FILE="$record_win" "$WINE_RUN" "$app" </dev/null >"$work/grinpad-$runs.log" 2>&1 &
+        gpid=$!
+        # Under load Wine sometimes fails a new process's first window (seen as "Failed to
+        # create window" or an X error at once): that start is made again, and noted.
+        for _ in $(seq 1 50); do
+            "$WINE_RUN" "$WININFO" "Grinpad " >/dev/null 2>&1 && return 0
+            kill -0 "$gpid" 2>/dev/null || break
+            sleep 0.2
+        done
+        if kill -0 "$gpid" 2>/dev/null; then return 0; fi
+        if grep -q "Failed to create window\|X Error" "$work/grinpad-$runs.log"; then
+            echo "note: start $runs failed to make its window under Wine; starting again" >&2
+            sleep 3
+            continue
+        fi
+        return 0
+    done
 }
 
 wait_gone() {
     for _ in $(seq 1 150); do
-        kill -0 "$gpid" 2>/dev/null || { gpid=; return 0; }
+        if ! kill -0 "$gpid" 2>/dev/null; then
+            gpid=
+            # Wine finishes removing an ended program's tray icon a moment later; a program
+            # started within that moment fails to make its first window.
+            sleep 3
+            return 0
+        fi
         sleep 0.2
     done
     return 1
