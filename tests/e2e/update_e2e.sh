@@ -84,27 +84,6 @@ fail() {
     exit 1
 }
 
-"$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
-"$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
-# A loaded machine may take a while to bring up the new session's desktop; a window made
-# before it is there cannot be created.
-for _ in $(seq 1 100); do
-    "$WINE_RUN" "$WININFO" "" >/dev/null 2>&1 && break
-    sleep 0.3
-done
-# The first window of a new session may fail while its desktop comes up: try again.
-for attempt in 1 2 3; do
-    "$WINE_RUN" "$KEEPER" "$work/keeper.log" 900 700 100 50 </dev/null >"$work/keeper-$attempt.out" 2>&1 &
-    keeper=$!
-    for _ in $(seq 1 150); do
-        grep -q READY "$work/keeper.log" 2>/dev/null && break
-        kill -0 "$keeper" 2>/dev/null || break
-        sleep 0.2
-    done
-    grep -q READY "$work/keeper.log" 2>/dev/null && break
-    kill "$keeper" 2>/dev/null || true
-done
-grep -q READY "$work/keeper.log" || fail "the window that keeps the desktop open did not start"
 
 net_make_setups "$work" "$SETUP"
 net_sign "$work/certs" publisher "$EXE" "$work/app/Grinpad.exe"
@@ -123,7 +102,38 @@ write_info() {  # VERSION SETUP_NAME_ON_SERVER
         "$1" "$PORT" "$2" >"$work/files/version.ini"
 }
 
+# A fresh Wine session for each case: its own server, desktop and a window that keeps the
+# desktop open. (Under load a long-lived session here lost its desktop after some starts,
+# and every later window failed.)
+new_session() {
+    "$(wineserver_cmd)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -w 2>/dev/null || true
+    rm -f "$work/keeper.log"
+    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
+    "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
+    # A loaded machine may take a while to bring up the new session's desktop; a window made
+    # before it is there cannot be created.
+    for _ in $(seq 1 100); do
+        "$WINE_RUN" "$WININFO" "" >/dev/null 2>&1 && break
+        sleep 0.3
+    done
+    # The first window of a new session may fail while its desktop comes up: try again.
+    for attempt in 1 2 3; do
+        "$WINE_RUN" "$KEEPER" "$work/keeper.log" 900 700 100 50 </dev/null >"$work/keeper-$attempt.out" 2>&1 &
+        keeper=$!
+        for _ in $(seq 1 150); do
+            grep -q READY "$work/keeper.log" 2>/dev/null && break
+            kill -0 "$keeper" 2>/dev/null || break
+            sleep 0.2
+        done
+        grep -q READY "$work/keeper.log" 2>/dev/null && break
+        kill "$keeper" 2>/dev/null || true
+    done
+    grep -q READY "$work/keeper.log" || fail "the window that keeps the desktop open did not start"
+}
+
 start_grinpad() {
+    new_session
     # The copy of the case before must be gone, or this start would only notify it.
     for _ in $(seq 1 50); do
         "$WINE_RUN" "$WININFO" "Grinpad " >/dev/null 2>&1 || break
