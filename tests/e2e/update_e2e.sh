@@ -34,6 +34,7 @@ if [ "${GRINPAD_UPDATE_E2E_INNER:-}" != 1 ]; then
     # lose their connection or their windows: one client stays connected throughout.
     DISPLAY=$(cat "$BUILD_DIR/wine/display") xprop -root -spy >/dev/null 2>&1 &
     holder=$!
+    sleep 1
     "$(wineserver_cmd)" -k 2>/dev/null || true
     "$(wineserver_cmd)" -w 2>/dev/null || true
     rc=0
