@@ -9,6 +9,7 @@ packages=(
     wine wine64 fonts-wine
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil
+    nsis osslsigncode openssl
     iproute2 util-linux procps
 )
 

@@ -592,6 +592,13 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         result = cancel ? FALSE : TRUE;
         return true;
     }
+    case WM_ENDSESSION:
+        // A session end that closes applications (an installer replacing the program's files,
+        // or Windows' restart manager) ends the program without a question; a log-off or
+        // shut-down leaves it to Windows.
+        if (wParam && (lParam & ENDSESSION_CLOSEAPP) && Handle()) DestroyWindow(Handle());
+        result = 0;
+        return true;
     case WM_DESTROY:
         if (OnDestroy) OnDestroy(this);
         if (Application().MainForm == this && !destroying_) PostQuitMessage(0);
