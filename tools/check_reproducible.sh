@@ -2,8 +2,10 @@
 # Builds Grinpad.exe and the unsigned setup twice, from two copies of the sources in different
 # folders, and compares the results byte for byte. Run it on the commit a release was made
 # from. With --release it also checks a published, signed Grinpad.exe: without its Authenticode
-# signature it must be byte for byte the Grinpad.exe built here.
-#   tools/check_reproducible.sh [--jobs N] [--work DIR] [--keep] [--release SIGNED_GRINPAD_EXE]
+# signature it must be byte for byte the Grinpad.exe built here. With --against an existing
+# unsigned Windows build folder stands in for the first of the two builds.
+#   tools/check_reproducible.sh [--jobs N] [--work DIR] [--keep] [--against BUILD_DIR]
+#                               [--release SIGNED_GRINPAD_EXE]
 # The sources are the files of this working tree that git tracks or would track (build
 # folders and other ignored files are left out). Needs what the Windows build needs, makensis
 # (or MAKENSIS naming it), and osslsigncode for --release. Exits with 0 when everything
@@ -11,14 +13,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-jobs=2 work= keep=0 release=
+jobs=2 work= keep=0 release= against=
 while [ $# -gt 0 ]; do
     case $1 in
     --jobs) jobs=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --release) release=$2; shift 2 ;;
-    *) echo "usage: $0 [--jobs N] [--work DIR] [--keep] [--release SIGNED_GRINPAD_EXE]" >&2; exit 2 ;;
+    --against) against=$(cd "$2" && pwd); shift 2 ;;
+    *) echo "usage: $0 [--jobs N] [--work DIR] [--keep] [--against BUILD_DIR] [--release SIGNED_GRINPAD_EXE]" >&2; exit 2 ;;
     esac
 done
 [ -z "$release" ] || [ -f "$release" ] || { echo "no such file: $release" >&2; exit 2; }
@@ -29,7 +32,12 @@ else
     mkdir -p "$work"
     work=$(cd "$work" && pwd)
 fi
-cleanup() { [ "$keep" = 1 ] || rm -rf "$work"; }
+# Only what this script made there is removed.
+cleanup() {
+    [ "$keep" = 1 ] && return
+    rm -rf "$work/a" "$work/a.log" "$work/second" "$work/release-unsigned.exe"
+    rmdir "$work" 2>/dev/null || true
+}
 trap cleanup EXIT
 
 copy_sources() {
@@ -56,8 +64,14 @@ build() {
         cmake --build "$out" -j "$jobs" --target setup >>"$out.log" 2>&1 ||
         { echo "build in $out failed:" >&2; tail -n 30 "$out.log" >&2; exit 1; }
 }
-echo "building twice in $work"
-build "$work/a/src" "$work/a/build"
+if [ -n "$against" ]; then
+    echo "building once in $work, to compare with $against"
+    first=$against
+else
+    echo "building twice in $work"
+    build "$work/a/src" "$work/a/build"
+    first=$work/a/build
+fi
 build "$work/second/copy/of/grinpad" "$work/second/out"
 
 version=$(sed -n 's/^project(Grinpad VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
@@ -71,14 +85,14 @@ compare() {
         status=1
     fi
 }
-compare Grinpad.exe "$work/a/build/src/win/Grinpad.exe" "$work/second/out/src/win/Grinpad.exe"
+compare Grinpad.exe "$first/src/win/Grinpad.exe" "$work/second/out/src/win/Grinpad.exe"
 setup=installer/Grinpad-$version-Setup.exe
-compare "$(basename "$setup") (unsigned)" "$work/a/build/$setup" "$work/second/out/$setup"
+compare "$(basename "$setup") (unsigned)" "$first/$setup" "$work/second/out/$setup"
 
 if [ -n "$release" ]; then
     osslsigncode remove-signature -in "$release" -out "$work/release-unsigned.exe" >/dev/null ||
         { echo "could not read the signature of $release" >&2; exit 1; }
-    compare "$(basename "$release") without its signature" "$work/release-unsigned.exe" "$work/a/build/src/win/Grinpad.exe"
+    compare "$(basename "$release") without its signature" "$work/release-unsigned.exe" "$first/src/win/Grinpad.exe"
 fi
 [ "$status" = 0 ] && echo "reproducible: the builds are byte for byte the same" || echo "NOT reproducible"
 exit "$status"

@@ -9,6 +9,8 @@
 #     shortcut, the entry and the Run value, and keeps the settings.
 #  5. Installed again with NSIS's own /S and uninstalled with the settings box ticked: the
 #     settings go too.
+#  6. An interactive install offers to start Grinpad on its last page; a silent uninstall
+#     closes the running program (which saves its settings) and removes it.
 #   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WININFO CLICK
 set -euo pipefail
 WINE_RUN=$1
@@ -158,4 +160,25 @@ wait_no_window "Grinpad Uninstall" || fail "the uninstaller did not finish"
 reg_key_exists 'HKCU\Software\Grinpad' && fail "the settings were kept although the box was ticked"
 reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
 echo "uninstall with the settings box ticked: settings removed"
-echo "installer: 5 passed, 0 failed"
+
+# --- 6. Interactive install, then a silent uninstall of the running program -----------------
+"$WINE_RUN" "$SETUP" &
+pids+=($!)
+e2e_wait_window "Grinpad Setup" visible >/dev/null || fail "the interactive setup shows no window"
+click "Grinpad Setup" "#1"
+offered=0
+for _ in $(seq 1 150); do
+    if "$WINE_RUN" "$CLICK" "Grinpad Setup" "Start Grinpad" >/dev/null 2>&1; then offered=1; break; fi
+    sleep 0.2
+done
+[ "$offered" = 1 ] || fail "the setup's last page does not offer to start Grinpad"
+click "Grinpad Setup" "#1"
+e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "Grinpad was not started from the setup's last page"
+cmp -s "$EXE" "$dir/Grinpad.exe" || fail "the interactive setup did not install"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S || fail "the silent uninstaller failed ($?)"
+wait_gone "$dir" || fail "the silent uninstaller left $dir"
+wait_no_window "Grinpad $VERSION" || fail "the silent uninstaller did not close the running program"
+reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the closed program did not save its settings"
+reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
+echo "interactive install offers to start Grinpad; a silent uninstall closes it first"
+echo "installer: 6 passed, 0 failed"
