@@ -75,7 +75,9 @@ before=$(visible_windows)
 setup_pid=$!
 pids+=("$setup_pid")
 seen=""
+started=$SECONDS
 while kill -0 "$setup_pid" 2>/dev/null; do
+    [ $((SECONDS - started)) -lt 120 ] || fail "the silent setup did not end; windows seen: $seen"
     now=$(visible_windows)
     new=$(comm -13 <(echo "$before") <(echo "$now") || true)
     [ -z "$new" ] || seen+="$new"$'\n'
