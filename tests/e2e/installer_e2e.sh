@@ -37,6 +37,8 @@ cleanup() {
     "$WINE_RUN" taskkill /f /im Grinpad.exe >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+# The programs this test starts get no handle of the test's own output: a Wine process that
+# outlives them (the desktop's explorer) could otherwise keep it open after the test ends.
 
 # Text of a registry value, or failure when it does not exist.
 reg_value() {
@@ -71,7 +73,7 @@ e2e_reset_settings
 
 # --- 1. Silent install -------------------------------------------------------------------
 before=$(visible_windows)
-"$WINE_RUN" "$SETUP" /silent &
+"$WINE_RUN" "$SETUP" /silent </dev/null >/dev/null 2>&1 &
 setup_pid=$!
 pids+=("$setup_pid")
 seen=""
@@ -110,7 +112,7 @@ echo "silent install: no window; files, shortcut and Apps & Features entry in pl
 
 # --- 2. The installed program reports its version ----------------------------------------
 e2e_set_options AutoUpdate=0 StartIconized=0 AutoRun=1 HideOnMinimize=1
-"$WINE_RUN" "$dir/Grinpad.exe" &
+"$WINE_RUN" "$dir/Grinpad.exe" </dev/null >/dev/null 2>&1 &
 first_pid=$!
 pids+=("$first_pid")
 line=$(e2e_wait_window "Grinpad $VERSION 64 bit" visible) || fail "the installed program shows no window titled with $VERSION"
@@ -120,7 +122,7 @@ echo "installed program runs as version $VERSION"
 
 # --- 3. A silent update over the running copy --------------------------------------------
 "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v SnapToGrid /t REG_DWORD /d 0 /f >/dev/null 2>&1
-timeout 120 "$WINE_RUN" "$NEXT_SETUP" /silent || fail "the update's setup failed ($?)"
+timeout 120 "$WINE_RUN" "$NEXT_SETUP" /silent </dev/null >/dev/null 2>&1 || fail "the update's setup failed ($?)"
 for _ in $(seq 1 100); do kill -0 "$first_pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$first_pid" 2>/dev/null && fail "the running copy was not closed"
 cmp -s "$NEXT_EXE" "$dir/Grinpad.exe" || fail "Grinpad.exe was not replaced by $NEXT_VERSION"
@@ -149,9 +151,9 @@ reg_value "$RUN_KEY" Grinpad >/dev/null && fail "the Run value is still there"
 echo "Uninstall Now: files, folder, shortcut, entry and Run value removed; settings kept"
 
 # --- 5. Removing the settings too ----------------------------------------------------------
-timeout 120 "$WINE_RUN" "$SETUP" /S || fail "the setup with /S failed ($?)"
+timeout 120 "$WINE_RUN" "$SETUP" /S </dev/null >/dev/null 2>&1 || fail "the setup with /S failed ($?)"
 cmp -s "$EXE" "$dir/Grinpad.exe" || fail "/S did not install"
-"$WINE_RUN" "$dir/unins000.exe" &
+"$WINE_RUN" "$dir/unins000.exe" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 e2e_wait_window "Grinpad Uninstall" visible >/dev/null || fail "the uninstaller did not start"
 click "Grinpad Uninstall" "Also remove my Grinpad settings (window position and options)"
@@ -164,7 +166,7 @@ reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still ther
 echo "uninstall with the settings box ticked: settings removed"
 
 # --- 6. Interactive install, then a silent uninstall of the running program -----------------
-"$WINE_RUN" "$SETUP" &
+"$WINE_RUN" "$SETUP" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 e2e_wait_window "Grinpad Setup" visible >/dev/null || fail "the interactive setup shows no window"
 click "Grinpad Setup" "#1"
@@ -177,7 +179,7 @@ done
 click "Grinpad Setup" "#1"
 e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "Grinpad was not started from the setup's last page"
 cmp -s "$EXE" "$dir/Grinpad.exe" || fail "the interactive setup did not install"
-timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S || fail "the silent uninstaller failed ($?)"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
 wait_gone "$dir" || fail "the silent uninstaller left $dir"
 wait_no_window "Grinpad $VERSION" || fail "the silent uninstaller did not close the running program"
 reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the closed program did not save its settings"

@@ -48,11 +48,12 @@ signed_by "$setup" "$work/stranger.pem" "Grinpad Test Publisher" && fail "the se
 osslsigncode verify -CAfile "$work/publisher.pem" -in "$EXE" >/dev/null 2>&1 && fail "the build's own Grinpad.exe is signed"
 echo "setup signed by the publisher, and by nobody else"
 
-# Installed with NSIS's /S into a folder of its own.
+# Installed with NSIS's /S into a folder of its own. The setup and the uninstaller get no
+# handle of the test's own output, which a Wine process outliving them could keep open.
 win_dir='C:\GrinpadSigned'
 dir=$("$WINE_RUN" winepath -u "$win_dir" | tr -d '\r')
 rm -rf "$dir"
-timeout 120 "$WINE_RUN" "$setup" /S "/D=$win_dir" || fail "the signed setup failed ($?)"
+timeout 120 "$WINE_RUN" "$setup" /S "/D=$win_dir" </dev/null >/dev/null 2>&1 || fail "the signed setup failed ($?)"
 [ -f "$dir/Grinpad.exe" ] || fail "the signed setup installed nothing in $dir"
 for f in Grinpad.exe unins000.exe; do
     signed_by "$dir/$f" "$work/publisher.pem" "Grinpad Test Publisher" || fail "the installed $f is not signed"
@@ -62,7 +63,7 @@ cmp -s "$work/unsigned.exe" "$EXE" || fail "the signed Grinpad.exe is not the bu
 echo "installed Grinpad.exe and unins000.exe signed; without its signature Grinpad.exe is the build's"
 
 # The signed uninstaller removes it again (it hands over to a copy of itself and returns).
-timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S || fail "the silent uninstaller failed ($?)"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
 for _ in $(seq 1 150); do [ -e "$dir" ] || break; sleep 0.2; done
 [ -e "$dir" ] && fail "the silent uninstall left $dir"
 "$WINE_RUN" reg query "$UNINSTALL_KEY" >/dev/null 2>&1 && fail "the silent uninstall left the Apps & Features entry"
