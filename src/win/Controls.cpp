@@ -626,6 +626,10 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_ENDSESSION:
         // The session goes on after all when some other program held it up.
         Application().SetSessionEnding(wParam != FALSE);
+        // A session end that closes applications (an installer replacing the program's files,
+        // or Windows' restart manager) ends the program without a question; a log-off or
+        // shut-down leaves it to Windows.
+        if (wParam && (lParam & ENDSESSION_CLOSEAPP) && Handle()) DestroyWindow(Handle());
         result = 0;
         return true;
     case WM_DESTROY: {

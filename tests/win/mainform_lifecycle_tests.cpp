@@ -422,6 +422,34 @@ TEST_F(MainFormTest, EndOfSessionSavesWithoutAQuestion) {
     EXPECT_NE(f.Handle(), nullptr);
 }
 
+TEST_F(MainFormTest, SessionEndThatClosesApplicationsEndsTheProgram) {
+    // An installer closing the program asks as Windows' restart manager does.
+    TFormMain& f = Create();
+    f.Show();
+    PumpMessages();
+    f.CheckBoxSnapToGrid->SetChecked(false);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Grinpad");
+    EXPECT_EQ(SendMessageW(f.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+    SendMessageW(f.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    EXPECT_EQ(f.Handle(), nullptr) << "the window is gone";
+    EXPECT_TRUE(boxes->Shown().empty()) << "no close question";
+    EXPECT_EQ(ReadDword(kOptionsKey, "SnapToGrid"), 0u) << "the settings were saved";
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program's message loop ends";
+}
+
+TEST_F(MainFormTest, LogOffOrCancelledSessionEndKeepsTheProgram) {
+    TFormMain& f = Create();
+    f.Show();
+    PumpMessages();
+    const std::pair<WPARAM, LPARAM> cases[] = {{TRUE, ENDSESSION_LOGOFF}, {TRUE, 0}, {FALSE, ENDSESSION_CLOSEAPP}};
+    for (const auto& [ending, reason] : cases) {
+        SendMessageW(f.Handle(), WM_ENDSESSION, ending, reason);
+        EXPECT_NE(f.Handle(), nullptr) << "wParam " << ending << " lParam " << reason;
+    }
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
 TEST_F(MainFormTest, AlwaysOnTopFollowsTheCheckBox) {
     TFormMain& f = Create();
     for (bool on : {false, true, false}) {

@@ -16,7 +16,9 @@ state=$(cd "$state" && pwd)
 
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts; no menu entries in the user's Linux desktop for the shortcuts
+# that the installer tests create.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
 wine_cmd() {
