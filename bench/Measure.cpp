@@ -192,6 +192,8 @@ int wmain(int argc, wchar_t** argv) {
             Mark("about_start");
             Sleep(static_cast<DWORD>(idleSeconds) * 1000);
             Mark("about_end");
+            // The watcher reads the system's count now: the program must still be there.
+            Sleep(500);
             const double aboutUsed = CpuMs(pi.hProcess) - before;
             std::snprintf(line + used, sizeof(line) - static_cast<size_t>(used), " about_cpu_percent=%.2f",
                           aboutUsed / (idleSeconds * 1000.0) * 100.0);

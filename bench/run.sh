@@ -24,6 +24,46 @@ if [ ! -f "$BUILD_DIR/bench/benchmeasure.exe" ] || [ ! -f "$BUILD_DIR/src/win/Gr
         cmake --build --preset windows --target Grinpad grinpad_floor benchmeasure boardpaint >/dev/null)
 fi
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
+UPDATER="$BUILD_DIR/tests/e2e/update-build/Grinpad.exe"
+UPDATE_PORT=48231
+
+# The Auto Update row needs Wine to report "online", which it does only when the network
+# namespace its server started in has a default route. As root, the run goes into a
+# namespace of its own with loopback and a veth pair whose both ends stay inside it, under a
+# fresh Wine server: nothing can leave, and the update address is a loopback server here.
+# Elsewhere the Auto Update row is left out.
+wineserver_cmd() {
+    if command -v wineserver >/dev/null 2>&1; then echo wineserver
+    elif [ -x /usr/lib/wine/wineserver64 ]; then echo /usr/lib/wine/wineserver64
+    else echo /usr/lib/wine/wineserver; fi
+}
+online=0
+if [ -z "${GRINPAD_BENCH_INNER:-}" ] && [ "$(id -u)" = 0 ] && [ -f "$UPDATER" ] && unshare -n true 2>/dev/null; then
+    shared=0
+    if [ -f "$BUILD_DIR/wine/display" ] && kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+        shared=1
+    fi
+    WINEPREFIX="$BUILD_DIR/wine/prefix" "$(wineserver_cmd)" -k 2>/dev/null || true
+    WINEPREFIX="$BUILD_DIR/wine/prefix" "$(wineserver_cmd)" -w 2>/dev/null || true
+    rc=0
+    args=()
+    [ "$pairs" = 3 ] && args+=(--quick)
+    GRINPAD_BENCH_INNER=1 unshare -n "$0" "${args[@]}" "$BUILD_DIR" || rc=$?
+    # Back to the shared Wine server for whatever runs next.
+    if [ "$shared" = 1 ]; then "$root/tests/wine/harness.sh" start "$BUILD_DIR/wine" >/dev/null; fi
+    exit $rc
+fi
+if [ -n "${GRINPAD_BENCH_INNER:-}" ]; then
+    ip link set lo up
+    ip link add v0 type veth peer name v1
+    ip addr add 192.0.2.1/24 dev v0
+    ip addr add 192.0.2.2/24 dev v1
+    ip link set v0 up
+    ip link set v1 up
+    ip route add default via 192.0.2.2
+    online=1
+    export WINEPREFIX="$BUILD_DIR/wine/prefix"
+fi
 WINE_RUN="$BUILD_DIR/wine-run.sh"
 MEASURE="$BUILD_DIR/bench/benchmeasure.exe"
 GRINPAD="$BUILD_DIR/src/win/Grinpad.exe"
@@ -38,8 +78,13 @@ if [ ! -f "$BUILD_DIR/wine/display" ] || ! kill -0 "$(cat "$BUILD_DIR/wine/xvfb.
 fi
 results=$(mktemp)
 keeper=
+server=
+feed=
 cleanup() {
     [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
+    [ -n "$server" ] && kill "$server" 2>/dev/null || true
+    [ -n "$feed" ] && rm -rf "$feed"
+    if [ "$online" = 1 ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
     "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
     e2e_reset_settings
     rm -f "$results"
@@ -92,6 +137,19 @@ measure() {
     echo "$row $result" | tee -a "$results"
 }
 
+if [ "$online" = 1 ]; then
+    # The fresh server of this namespace, and a loopback server whose update information
+    # says "up to date".
+    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
+    "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
+    feed=$(mktemp -d)
+    mkdir -p "$feed/files"
+    printf '[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+        "$UPDATE_PORT" >"$feed/files/version.ini"
+    /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$feed" "$UPDATE_PORT" >/dev/null 2>&1 &
+    server=$!
+fi
+
 echo "Grinpad against the floor: $pairs pairs, ${idle}-second idle periods"
 for pair in $(seq 1 "$pairs"); do
     # The settings of a first start, with Auto Update off.
@@ -99,6 +157,12 @@ for pair in $(seq 1 "$pairs"); do
     e2e_set_options AutoUpdate=0
     measure grinpad "$GRINPAD"
     measure baseline "$FLOOR"
+    if [ "$online" = 1 ]; then
+        # The same, with Auto Update on: the check at start finds the program up to date.
+        e2e_reset_settings
+        e2e_set_options AutoUpdate=1
+        measure grinpad_update "$UPDATER"
+    fi
 done
 
 board=$("$WINE_RUN" "$BUILD_DIR/bench/boardpaint.exe" $([ "$pairs" -lt 10 ] && echo 300) | tr -d '\r' | tail -n 1)
@@ -126,6 +190,7 @@ def line(name, key, grinpad_row="grinpad", base_key=None):
     print(f"{name}: grinpad={fmt(statistics.median(g))} baseline={fmt(statistics.median(b))} ratio={fmt(ratio)}")
 
 line("startup_ms", "startup_ms")
+line("startup_ms_auto_update", "startup_ms", grinpad_row="grinpad_update")
 line("working_set_kib", "working_set_kib")
 line("private_kib", "private_kib")
 # The system's own count where there is one (see measure() in the script), else the
