@@ -1,0 +1,156 @@
+// Load on the real main window, in process: 200 show/hide cycles through the tray icon's
+// notice and 50 open/close cycles of the About page end with the handle count, the GDI
+// objects and the private bytes back within a small margin of where they started.
+//
+// GetGuiResources reports 0 under Wine, so GDI objects are counted by asking the type of
+// every handle of the process's GDI handle table (a 16-bit index is accepted for the full
+// handle there). The count is checked against objects made and deleted by the test itself
+// before it is relied on; where it does not see them, the GDI check is skipped with a note.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "MainFormFixture.h"
+
+using namespace grinpad;
+using namespace grinpad::test;
+
+namespace {
+
+struct TCounts {
+    DWORD Handles = 0;
+    DWORD GdiObjects = 0;
+    SIZE_T PrivateBytes = 0;
+};
+
+DWORD CountGdiObjects() {
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported != 0) return reported;
+    DWORD live = 0;
+    for (ULONG_PTR index = 1; index <= 0xFFFF; ++index)
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++live;
+    return live;
+}
+
+TCounts Measure() {
+    TCounts c;
+    GetProcessHandleCount(GetCurrentProcess(), &c.Handles);
+    c.GdiObjects = CountGdiObjects();
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+    c.PrivateBytes = memory.PrivateUsage;
+    return c;
+}
+
+// Whether the GDI count sees objects come and go.
+bool GdiCountIsHonest() {
+    const DWORD before = CountGdiObjects();
+    std::vector<HBRUSH> brushes;
+    for (int i = 0; i < 20; ++i) brushes.push_back(CreateSolidBrush(RGB(i, 0, 0)));
+    const DWORD with = CountGdiObjects();
+    for (HBRUSH b : brushes) DeleteObject(b);
+    const DWORD after = CountGdiObjects();
+    return with == before + 20 && after == before;
+}
+
+void Report(const char* what, const TCounts& before, const TCounts& after) {
+    std::printf("%s: handles %lu -> %lu, GDI objects %lu -> %lu, private bytes %llu -> %llu\n", what,
+                static_cast<unsigned long>(before.Handles), static_cast<unsigned long>(after.Handles),
+                static_cast<unsigned long>(before.GdiObjects), static_cast<unsigned long>(after.GdiObjects),
+                static_cast<unsigned long long>(before.PrivateBytes),
+                static_cast<unsigned long long>(after.PrivateBytes));
+    std::fflush(stdout);
+}
+
+constexpr DWORD kHandleMargin = 5;
+constexpr DWORD kGdiMargin = 5;
+constexpr SIZE_T kPrivateMargin = 2 * 1024 * 1024;
+
+void ExpectWithinMargins(const TCounts& before, const TCounts& after, bool gdiHonest) {
+    EXPECT_LE(after.Handles, before.Handles + kHandleMargin);
+    if (gdiHonest) {
+        EXPECT_LE(after.GdiObjects, before.GdiObjects + kGdiMargin);
+    }
+    EXPECT_LE(after.PrivateBytes, before.PrivateBytes + kPrivateMargin);
+}
+
+void TurnTo(TFormMain& f, TTabSheet& page) {
+    // A click on the page's tab, as the user turns pages.
+    HWND tabs = f.PageControl->Handle();
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(page.PageIndex()), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace
+
+class LoadTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
+        WriteDword(kOptionsKey, "AutoRun", 0);
+        WriteDword(kOptionsKey, "AlwaysOnTop", 0);
+        gdiHonest = GdiCountIsHonest();
+        if (!gdiHonest) std::printf("note: GDI objects cannot be counted here; that check is skipped\n");
+        Create();
+        form->Show();
+        PumpMessages();
+    }
+    bool gdiHonest = false;
+};
+
+TEST_F(LoadTest, ShowHideCyclesThroughTheTrayLeaveNoResourcesBehind) {
+    TFormMain& f = *form;
+    auto cycle = [&] {
+        ShowWindow(f.Handle(), SW_MINIMIZE);  // Hide On Minimize: off to the tray
+        PumpMessages(0);
+        ASSERT_FALSE(IsWindowVisible(f.Handle()));
+        SendMessageW(f.Handle(), TTrayIcon::CallbackMessage, 1, MAKELPARAM(WM_LBUTTONUP, 1));
+        PumpMessages(0);
+        ASSERT_TRUE(IsWindowVisible(f.Handle()));
+        ASSERT_FALSE(IsIconic(f.Handle()));
+    };
+    // One cycle first, so that what the first hide creates once is in the starting count.
+    cycle();
+    const TCounts before = Measure();
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        cycle();
+        if (HasFatalFailure()) return;
+    }
+    PumpMessages();
+    const TCounts after = Measure();
+    Report("200 show/hide cycles", before, after);
+    ExpectWithinMargins(before, after, gdiHonest);
+    EXPECT_TRUE(f.TrayIcon->Visible());
+}
+
+TEST_F(LoadTest, AboutPageCyclesLeaveNoResourcesBehind) {
+    TFormMain& f = *form;
+    auto cycle = [&] {
+        TurnTo(f, *f.TabSheetAbout);
+        ASSERT_NE(f.ScrollingText(), nullptr);
+        PumpMessages(40);  // a tick of the credits at least
+        TurnTo(f, *f.TabSheetMain);
+        ASSERT_EQ(f.ScrollingText(), nullptr);
+    };
+    cycle();
+    const TCounts before = Measure();
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        cycle();
+        if (HasFatalFailure()) return;
+    }
+    PumpMessages();
+    const TCounts after = Measure();
+    Report("50 About page cycles", before, after);
+    ExpectWithinMargins(before, after, gdiHonest);
+}
