@@ -2,10 +2,11 @@
 // notice and 50 open/close cycles of the About page end with the handle count, the GDI
 // objects and the private bytes back within a small margin of where they started.
 //
-// GetGuiResources reports 0 under Wine, so GDI objects are counted by asking the type of
-// every handle of the process's GDI handle table (a 16-bit index is accepted for the full
-// handle there). The count is checked against objects made and deleted by the test itself
-// before it is relied on; where it does not see them, the GDI check is skipped with a note.
+// GetProcessHandleCount, GetGuiResources and the private-bytes counter report 0 under
+// Wine; ProcessCounts.h says what stands in for handles and private bytes. GDI objects are
+// counted by asking the type of every index of the process's GDI handle table (Wine takes
+// a 16-bit index for the full handle). Each count is first shown to see objects the test
+// itself makes and frees, so none of the checks can pass by seeing nothing.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "ProcessCounts.h"
 
 using namespace grinpad;
 using namespace grinpad::test;
@@ -38,13 +40,30 @@ DWORD CountGdiObjects() {
 
 TCounts Measure() {
     TCounts c;
-    GetProcessHandleCount(GetCurrentProcess(), &c.Handles);
+    c.Handles = CountProcessHandles(GetCurrentProcessId());
     c.GdiObjects = CountGdiObjects();
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof(memory);
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
-    c.PrivateBytes = memory.PrivateUsage;
+    c.PrivateBytes = OwnPrivateBytes();
     return c;
+}
+
+// The counts are only worth checking when they see what the process holds.
+TEST(LoadCountsTest, CountsSeeHandlesAndMemoryComeAndGo) {
+    const DWORD handles = CountProcessHandles(GetCurrentProcessId());
+    ASSERT_GT(handles, 0u);
+    std::vector<HANDLE> events;
+    for (int i = 0; i < 25; ++i) events.push_back(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    EXPECT_EQ(CountProcessHandles(GetCurrentProcessId()), handles + 25);
+    for (HANDLE e : events) CloseHandle(e);
+    EXPECT_EQ(CountProcessHandles(GetCurrentProcessId()), handles);
+
+    const SIZE_T before = OwnPrivateBytes();
+    ASSERT_GT(before, 0u);
+    constexpr SIZE_T size = 16 * 1024 * 1024;
+    auto* block = static_cast<volatile char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    for (SIZE_T at = 0; at < size; at += 4096) block[at] = 1;
+    EXPECT_GE(OwnPrivateBytes(), before + size - 1024 * 1024);
+    VirtualFree(const_cast<char*>(block), 0, MEM_RELEASE);
 }
 
 // Whether the GDI count sees objects come and go.
@@ -59,7 +78,7 @@ bool GdiCountIsHonest() {
 }
 
 void Report(const char* what, const TCounts& before, const TCounts& after) {
-    std::printf("%s: handles %lu -> %lu, GDI objects %lu -> %lu, private bytes %llu -> %llu\n", what,
+    std::printf("%s: handles %lu -> %lu, GDI objects %lu -> %lu, memory %llu -> %llu bytes\n", what,
                 static_cast<unsigned long>(before.Handles), static_cast<unsigned long>(after.Handles),
                 static_cast<unsigned long>(before.GdiObjects), static_cast<unsigned long>(after.GdiObjects),
                 static_cast<unsigned long long>(before.PrivateBytes),
@@ -69,13 +88,12 @@ void Report(const char* what, const TCounts& before, const TCounts& after) {
 
 constexpr DWORD kHandleMargin = 5;
 constexpr DWORD kGdiMargin = 5;
+// Memory: private bytes, or the working set where Windows' counter reads 0 (Wine).
 constexpr SIZE_T kPrivateMargin = 2 * 1024 * 1024;
 
-void ExpectWithinMargins(const TCounts& before, const TCounts& after, bool gdiHonest) {
+void ExpectWithinMargins(const TCounts& before, const TCounts& after) {
     EXPECT_LE(after.Handles, before.Handles + kHandleMargin);
-    if (gdiHonest) {
-        EXPECT_LE(after.GdiObjects, before.GdiObjects + kGdiMargin);
-    }
+    EXPECT_LE(after.GdiObjects, before.GdiObjects + kGdiMargin);
     EXPECT_LE(after.PrivateBytes, before.PrivateBytes + kPrivateMargin);
 }
 
@@ -98,13 +116,11 @@ protected:
         WriteDword(kOptionsKey, "AutoUpdate", 0);
         WriteDword(kOptionsKey, "AutoRun", 0);
         WriteDword(kOptionsKey, "AlwaysOnTop", 0);
-        gdiHonest = GdiCountIsHonest();
-        if (!gdiHonest) std::printf("note: GDI objects cannot be counted here; that check is skipped\n");
+        ASSERT_TRUE(GdiCountIsHonest()) << "the GDI object count does not see objects come and go";
         Create();
         form->Show();
         PumpMessages();
     }
-    bool gdiHonest = false;
 };
 
 TEST_F(LoadTest, ShowHideCyclesThroughTheTrayLeaveNoResourcesBehind) {
@@ -129,7 +145,7 @@ TEST_F(LoadTest, ShowHideCyclesThroughTheTrayLeaveNoResourcesBehind) {
     PumpMessages();
     const TCounts after = Measure();
     Report("200 show/hide cycles", before, after);
-    ExpectWithinMargins(before, after, gdiHonest);
+    ExpectWithinMargins(before, after);
     EXPECT_TRUE(f.TrayIcon->Visible());
 }
 
@@ -152,5 +168,5 @@ TEST_F(LoadTest, AboutPageCyclesLeaveNoResourcesBehind) {
     PumpMessages();
     const TCounts after = Measure();
     Report("50 About page cycles", before, after);
-    ExpectWithinMargins(before, after, gdiHonest);
+    ExpectWithinMargins(before, after);
 }
