@@ -69,8 +69,9 @@ std::map<std::wstring, std::wstring> Meaning(const TRawKey& key) {
 // Texts go through the ANSI functions, as the program stores its own texts.
 void WriteRaw(const std::string& key, const std::string& name, DWORD type, const std::vector<BYTE>& bytes) {
     HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
+        ERROR_SUCCESS);
     const BYTE* data = bytes.empty() ? nullptr : bytes.data();
     const auto size = static_cast<DWORD>(bytes.size());
     const LONG r = type == REG_SZ ? RegSetValueExA(h, name.c_str(), 0, type, data, size)
@@ -120,13 +121,13 @@ struct TValue {
 
 const std::vector<TValue>& AllValues() {
     static const std::vector<TValue> values = {
-        {&kMainFormKey, "Top", TKind::Number},          {&kMainFormKey, "Left", TKind::Number},
-        {&kMainFormKey, "Width", TKind::Number},        {&kMainFormKey, "Height", TKind::Number},
-        {&kOptionsKey, "UseProxy", TKind::Number},      {&kOptionsKey, "ProxyHost", TKind::Text},
-        {&kOptionsKey, "ProxyPort", TKind::Text},       {&kOptionsKey, "ProxyUser", TKind::Text},
-        {&kOptionsKey, "ProxyPass", TKind::Password},   {&kOptionsKey, "AlwaysOnTop", TKind::Number},
+        {&kMainFormKey, "Top", TKind::Number},           {&kMainFormKey, "Left", TKind::Number},
+        {&kMainFormKey, "Width", TKind::Number},         {&kMainFormKey, "Height", TKind::Number},
+        {&kOptionsKey, "UseProxy", TKind::Number},       {&kOptionsKey, "ProxyHost", TKind::Text},
+        {&kOptionsKey, "ProxyPort", TKind::Text},        {&kOptionsKey, "ProxyUser", TKind::Text},
+        {&kOptionsKey, "ProxyPass", TKind::Password},    {&kOptionsKey, "AlwaysOnTop", TKind::Number},
         {&kOptionsKey, "HideOnMinimize", TKind::Number}, {&kOptionsKey, "StartIconized", TKind::Number},
-        {&kOptionsKey, "SnapToGrid", TKind::Number},    {&kOptionsKey, "AutoRun", TKind::Number},
+        {&kOptionsKey, "SnapToGrid", TKind::Number},     {&kOptionsKey, "AutoRun", TKind::Number},
         {&kOptionsKey, "AutoUpdate", TKind::Number},
     };
     return values;
@@ -135,28 +136,28 @@ const std::vector<TValue>& AllValues() {
 // Stores the fault; true when loading must report it.
 bool StoreFault(const TValue& v, TFault fault) {
     switch (v.Kind) {
-    case TKind::Number:
-        // Text where a number belongs; a DWORD of eight bytes; a DWORD of none.
-        if (fault == TFault::WrongType) WriteRaw(*v.Key, v.Name, REG_SZ, AnsiText("1"));
-        if (fault == TFault::TooLong) WriteRaw(*v.Key, v.Name, REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0});
-        if (fault == TFault::Empty) WriteRaw(*v.Key, v.Name, REG_DWORD, {});
-        return true;
-    case TKind::Text:
-        if (fault == TFault::WrongType) WriteRaw(*v.Key, v.Name, REG_DWORD, {5, 0, 0, 0});
-        if (fault == TFault::TooLong) WriteRaw(*v.Key, v.Name, REG_SZ, AnsiText(kLongText));
-        if (fault == TFault::Empty) WriteRaw(*v.Key, v.Name, REG_SZ, {});
-        return fault == TFault::WrongType;
-    case TKind::Password: {
-        if (fault == TFault::WrongType) WriteRaw(*v.Key, v.Name, REG_DWORD, {5, 0, 0, 0});
-        if (fault == TFault::TooLong) {
-            std::vector<BYTE> noise(64 * 1024);
-            std::mt19937 random(7);
-            for (BYTE& b : noise) b = static_cast<BYTE>(random());
-            WriteRaw(*v.Key, v.Name, REG_BINARY, noise);
+        case TKind::Number:
+            // Text where a number belongs; a DWORD of eight bytes; a DWORD of none.
+            if (fault == TFault::WrongType) WriteRaw(*v.Key, v.Name, REG_SZ, AnsiText("1"));
+            if (fault == TFault::TooLong) WriteRaw(*v.Key, v.Name, REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0});
+            if (fault == TFault::Empty) WriteRaw(*v.Key, v.Name, REG_DWORD, {});
+            return true;
+        case TKind::Text:
+            if (fault == TFault::WrongType) WriteRaw(*v.Key, v.Name, REG_DWORD, {5, 0, 0, 0});
+            if (fault == TFault::TooLong) WriteRaw(*v.Key, v.Name, REG_SZ, AnsiText(kLongText));
+            if (fault == TFault::Empty) WriteRaw(*v.Key, v.Name, REG_SZ, {});
+            return fault == TFault::WrongType;
+        case TKind::Password: {
+            if (fault == TFault::WrongType) WriteRaw(*v.Key, v.Name, REG_DWORD, {5, 0, 0, 0});
+            if (fault == TFault::TooLong) {
+                std::vector<BYTE> noise(64 * 1024);
+                std::mt19937 random(7);
+                for (BYTE& b : noise) b = static_cast<BYTE>(random());
+                WriteRaw(*v.Key, v.Name, REG_BINARY, noise);
+            }
+            if (fault == TFault::Empty) WriteRaw(*v.Key, v.Name, REG_BINARY, {});
+            return fault == TFault::WrongType;
         }
-        if (fault == TFault::Empty) WriteRaw(*v.Key, v.Name, REG_BINARY, {});
-        return fault == TFault::WrongType;
-    }
     }
     return false;
 }
@@ -244,7 +245,8 @@ TEST_F(FaultTableTest, EveryValueWrongTypedTooLongOrEmpty) {
                 for (const auto& [name, meaning] : expected) {
                     const auto it = now.find(name);
                     EXPECT_TRUE(it != now.end() && it->second == meaning)
-                        << Narrow(name) << " stored as " << (it == now.end() ? "nothing" : Narrow(it->second.substr(0, 60)));
+                        << Narrow(name) << " stored as "
+                        << (it == now.end() ? "nothing" : Narrow(it->second.substr(0, 60)));
                 }
                 EXPECT_EQ(now.size(), expected.size());
             }
@@ -354,15 +356,14 @@ TEST_F(FaultTableTest, RunKeyRefusingWritesWarnsOnceAndLoadingGoesOn) {
     ClearProgramSettings();
     StoreGoodSettings();
     WriteDword(kOptionsKey, "AutoRun", 1);
-    TRegistry::SetWriteGate([](std::string_view name) -> LONG {
-        return name == "Grinpad" ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
-    });
+    TRegistry::SetWriteGate(
+        [](std::string_view name) -> LONG { return name == "Grinpad" ? ERROR_ACCESS_DENIED : ERROR_SUCCESS; });
     TFormMain& f = Start();
     TRegistry::SetWriteGate(nullptr);
     ASSERT_EQ(boxes->Shown().size(), 1u);
     EXPECT_EQ(boxes->Shown()[0].Text, "Unable to set registry autorun value!");
-    EXPECT_EQ(CheckedOptions(f), (std::vector<std::string>{"CheckBoxUseProxy", "CheckBoxHideOnMinimize",
-                                                           "CheckBoxAutoRun"}))
+    EXPECT_EQ(CheckedOptions(f),
+              (std::vector<std::string>{"CheckBoxUseProxy", "CheckBoxHideOnMinimize", "CheckBoxAutoRun"}))
         << "every option after the Run value was loaded";
     EXPECT_EQ(f.EditProxyPass->Text(), kPassword);
     EXPECT_FALSE(ReadText(kRunKey, "Grinpad").has_value());
@@ -372,4 +373,32 @@ TEST_F(FaultTableTest, RunKeyRefusingWritesWarnsOnceAndLoadingGoesOn) {
     SendMessageW(f.CheckBoxAutoRun->Handle(), BM_SETCHECK, BST_CHECKED, 0);
     Click(*f.CheckBoxAutoRun);
     EXPECT_TRUE(ReadText(kRunKey, "Grinpad").has_value());
+}
+
+TEST_F(FaultTableTest, BoundsFarOutOfRangeOpenAUsableWindow) {
+    struct Bounds {
+        DWORD top, left, width, height;
+    };
+    for (const Bounds& b : {Bounds{0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu},
+                            Bounds{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFF0u, 0u}, Bounds{100, 100, 100000, 100000}}) {
+        SCOPED_TRACE(b.width);
+        Destroy();
+        ClearProgramSettings();
+        StoreGoodSettings();
+        WriteDword(kMainFormKey, "Top", b.top);
+        WriteDword(kMainFormKey, "Left", b.left);
+        WriteDword(kMainFormKey, "Width", b.width);
+        WriteDword(kMainFormKey, "Height", b.height);
+        TFormMain& f = Start();
+        EXPECT_TRUE(boxes->Shown().empty());
+        f.Show();
+        PumpMessages();
+        RedrawWindow(f.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpMessages();
+        EXPECT_TRUE(IsWindowVisible(f.Handle()));
+        EXPECT_TRUE(boxes->Shown().empty()) << boxes->Shown()[0].Text;
+        EXPECT_EQ(CheckedOptions(f), (std::vector<std::string>{"CheckBoxUseProxy", "CheckBoxHideOnMinimize"}));
+        Destroy();
+        EXPECT_TRUE(boxes->Shown().empty());
+    }
 }
