@@ -7,6 +7,7 @@
 #   3. 200 show/hide cycles through the tray icon's notice: the handle count and private
 #      bytes end within a small margin of where they started. (GDI objects cannot be
 #      counted from outside under Wine; the in-process load tests count them.)
+#   4. afterwards a real second start still brings the hidden window back.
 # The counts are printed (and kept in BUILD_DIR/artifacts/load_e2e.txt).
 #   load_e2e.sh WINE_RUN GRINPAD_EXE WININFO_EXE LOADPROBE_EXE BUILD_DIR
 set -euo pipefail
@@ -107,4 +108,10 @@ within "the handle count" "$h0" "$h1" 10
 within "private bytes" "$p0" "$p1" $((2 * 1024 * 1024))
 kill -0 "$pid" || fail "the first copy is gone after the cycles"
 [ "$(count_processes)" = 1 ] || fail "stray processes after the cycles"
+
+# 4. After all that, a real second start still brings the hidden window back.
+"$WINE_RUN" "$PROBE" hide "Grinpad " || fail "the window did not hide"
+timeout 60 "$WINE_RUN" "$EXE" || fail "a later start did not end cleanly"
+e2e_wait_window "Grinpad " visible >/dev/null || fail "a real second start no longer brings the window back"
+[ "$(count_processes)" = 1 ] || fail "stray processes after the last start"
 say "load: passed"

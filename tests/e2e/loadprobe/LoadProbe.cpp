@@ -7,14 +7,16 @@
 //                                   left click on the tray icon as the shell reports it
 //                                   (the window comes back); prints the counts before and
 //                                   after: "before handles N private N" / "after ..."
+//   loadprobe hide TITLE            minimises the window (it hides in the tray) and waits
+//                                   until it is hidden
 //   loadprobe junk IDENTITY         sends the single-instance listener of IDENTITY malformed
 //                                   notices; prints one line per notice with the answer
 //
 // Exit codes: 0 done, 1 the window did not do what was asked (or a junk notice was taken),
 // 2 usage or no such window.
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -185,5 +187,9 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (command == L"cycles" && argc == 4) return Cycles(hwnd, _wtoi(argv[3]));
+    if (command == L"hide") {
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return WaitVisible(hwnd, false) ? 0 : 1;
+    }
     return 2;
 }
