@@ -1,5 +1,8 @@
 // The floor Grinpad is measured against: one sizeable window with a status bar and a tray
-// icon, built by the same toolchain with the same flags, and nothing else.
+// icon, built by the same toolchain with the same flags, and nothing else. Sent
+// AnimateMessage, it starts the least a 30-frames-a-second animation needs: a 33 ms timer
+// that moves a line of text in an off-screen bitmap and repaints the area, as large as the
+// About page's credits, by one copy. That is the floor for the About page.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -10,10 +13,45 @@
 namespace {
 
 constexpr UINT TrayMessage = WM_APP + 1;
+constexpr UINT AnimateMessage = WM_APP + 2;
+constexpr int AnimationWidth = 466, AnimationHeight = 147;
 HWND statusBar = nullptr;
+HDC buffer = nullptr;
+int offset = AnimationHeight;
+
+void Tick(HWND hwnd) {
+    const RECT all{0, 0, AnimationWidth, AnimationHeight};
+    FillRect(buffer, &all, GetSysColorBrush(COLOR_WINDOW));
+    offset = offset < -20 ? AnimationHeight : offset - 1;
+    TextOutW(buffer, 180, offset, L"Floor", 5);
+    InvalidateRect(hwnd, &all, FALSE);
+}
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case AnimateMessage:
+        if (!buffer) {
+            buffer = CreateCompatibleDC(nullptr);
+            BITMAPINFO bi{};
+            bi.bmiHeader = {sizeof(bi.bmiHeader), AnimationWidth, -AnimationHeight, 1, 32, BI_RGB};
+            void* bits = nullptr;
+            SelectObject(buffer, CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+            SetBkMode(buffer, TRANSPARENT);
+            SetTimer(hwnd, 1, 33, nullptr);
+        }
+        return 0;
+    case WM_TIMER:
+        Tick(hwnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (buffer)
+            BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                   ps.rcPaint.bottom - ps.rcPaint.top, buffer, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     case WM_SIZE:
         if (statusBar) SendMessageW(statusBar, WM_SIZE, 0, 0);
         return 0;

@@ -6,9 +6,11 @@
 //   private_kib       private bytes at the same moment
 //   idle_cpu_ms       processor time (user and kernel) used over SECONDS of idling, shown
 //   about_cpu_percent with --about: the processor share over SECONDS with the window's
-//                     third tab (the About page) current; without a tab control, the same
-//                     idle window measured again
-// Then it ends the program. Exits with 1 when the program shows no window.
+//                     third tab (the About page) current; a window without a tab control
+//                     (the floor) is sent WM_APP + 2, which starts its animation
+// Before and after each measured period it prints a line "mark NAME" (idle_start,
+// idle_end, about_start, about_end), so that a script can take its own readings at the same
+// moments. Then it ends the program. Exits with 1 when the program shows no window.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -96,6 +98,13 @@ unsigned long long PrivateBytes(HANDLE process) {
     return total;
 }
 
+// Tells a watcher outside (the benchmark script, which can also read the operating
+// system's own account of the process) where a measured period starts or ends.
+void Mark(const char* what) {
+    std::printf("mark %s\n", what);
+    std::fflush(stdout);
+}
+
 std::wstring Quote(const std::wstring& arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
     std::wstring out = L"\"";
@@ -159,24 +168,35 @@ int wmain(int argc, wchar_t** argv) {
         const double startupCpu = CpuMs(pi.hProcess);
 
         const double idleBefore = CpuMs(pi.hProcess);
+        Mark("idle_start");
         Sleep(static_cast<DWORD>(idleSeconds) * 1000);
+        Mark("idle_end");
         const double idle = CpuMs(pi.hProcess) - idleBefore;
 
-        std::printf("startup_ms=%.1f working_set_kib=%llu private_kib=%llu startup_cpu_ms=%.1f idle_cpu_ms=%.1f",
-                    ready - start, static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
-                    static_cast<unsigned long long>(memory.PrivateUsage / 1024), startupCpu, idle);
+        char line[512];
+        int used = std::snprintf(line, sizeof(line),
+                                 "startup_ms=%.1f working_set_kib=%llu private_kib=%llu startup_cpu_ms=%.1f idle_cpu_ms=%.1f",
+                                 ready - start, static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
+                                 static_cast<unsigned long long>(memory.PrivateUsage / 1024), startupCpu, idle);
         if (about) {
             HWND tabs = nullptr;
             EnumChildWindows(find.Found, FindTabs, reinterpret_cast<LPARAM>(&tabs));
-            // Turning the page as a user does: the tab control notifies its parent.
-            if (tabs) SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0);
+            // Turning the page as a user does: the tab control notifies its parent. A window
+            // without pages (the floor) is asked to start its own animation instead.
+            if (tabs)
+                SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0);
+            else
+                SendMessageW(find.Found, WM_APP + 2, 0, 0);
             Sleep(1000);
             const double before = CpuMs(pi.hProcess);
+            Mark("about_start");
             Sleep(static_cast<DWORD>(idleSeconds) * 1000);
-            const double used = CpuMs(pi.hProcess) - before;
-            std::printf(" about_cpu_percent=%.2f", used / (idleSeconds * 1000.0) * 100.0);
+            Mark("about_end");
+            const double aboutUsed = CpuMs(pi.hProcess) - before;
+            std::snprintf(line + used, sizeof(line) - static_cast<size_t>(used), " about_cpu_percent=%.2f",
+                          aboutUsed / (idleSeconds * 1000.0) * 100.0);
         }
-        std::printf("\n");
+        std::printf("%s\n", line);
     }
     std::fflush(stdout);
     TerminateProcess(pi.hProcess, 0);

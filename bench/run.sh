@@ -53,12 +53,43 @@ trap cleanup EXIT
 keeper=$!
 sleep 3
 
+# Processor time (user and kernel, in clock ticks) that the system counts for the Wine
+# process running the Windows program at PATH (the newest one).
+ticks_of() {
+    local pid
+    pid=$(ps -eo pid=,args= | grep -F -- "$1" | grep -v -e benchmeasure -e grep -e wine-run | awk 'END {print $1}')
+    [ -n "$pid" ] && awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo ""
+}
+
 # One measurement: ROW NAME, then the program and its arguments. Appends "ROW key=value…".
+# Under Wine, GetProcessTimes of another process does not follow what the process uses
+# after its start, so the idle and About figures also come from the system's own count for
+# the program's process, read at the measuring program's marks (os_* fields).
 measure() {
-    local row=$1 line
+    local row=$1 name line result="" t0="" idle_os="" about_os="" hz
+    hz=$(getconf CLK_TCK)
     shift
-    line=$("$WINE_RUN" "$MEASURE" --about --idle "$idle" "$@" | tr -d '\r' | tail -n 1)
-    echo "$row $line" | tee -a "$results"
+    name=$1
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case $line in
+        "mark idle_start" | "mark about_start") t0=$(ticks_of "$name") ;;
+        "mark idle_end")
+            t1=$(ticks_of "$name")
+            [ -n "$t0" ] && [ -n "$t1" ] && idle_os=$(( (t1 - t0) * 1000 / hz ))
+            ;;
+        "mark about_end")
+            t1=$(ticks_of "$name")
+            [ -n "$t0" ] && [ -n "$t1" ] && about_os=$(awk -v t=$(( t1 - t0 )) -v hz="$hz" -v s="$idle" \
+                'BEGIN {printf "%.2f", t / hz / s * 100}')
+            ;;
+        startup_ms=*) result=$line ;;
+        esac
+    done < <("$WINE_RUN" "$MEASURE" --about --idle "$idle" "$@")
+    [ -n "$result" ] || { echo "$row: no measurement" >&2; return 1; }
+    [ -n "$idle_os" ] && result="$result os_idle_cpu_ms=$idle_os"
+    [ -n "$about_os" ] && result="$result os_about_cpu_percent=$about_os"
+    echo "$row $result" | tee -a "$results"
 }
 
 echo "Grinpad against the floor: $pairs pairs, ${idle}-second idle periods"
@@ -97,8 +128,12 @@ def line(name, key, grinpad_row="grinpad", base_key=None):
 line("startup_ms", "startup_ms")
 line("working_set_kib", "working_set_kib")
 line("private_kib", "private_kib")
-line("idle_cpu_ms_10s", "idle_cpu_ms")
-line("about_cpu_percent", "about_cpu_percent")
+# The system's own count where there is one (see measure() in the script), else the
+# measuring program's GetProcessTimes.
+def cpu_key(key):
+    return "os_" + key if all("os_" + key in r for rs in rows.values() for r in rs) else key
+line("idle_cpu_ms_10s", cpu_key("idle_cpu_ms"))
+line("about_cpu_percent", cpu_key("about_cpu_percent"))
 exe, floor = int(sys.argv[2]), int(sys.argv[3])
 print(f"exe_bytes: grinpad={exe} baseline={floor} ratio={exe / floor:.2f}")
 board = dict(f.split("=", 1) for f in sys.argv[4].split())

@@ -9,6 +9,7 @@ packages=(
     wine wine64 fonts-wine
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil
+    tinyproxy osslsigncode openssl
     iproute2 util-linux procps
     nsis osslsigncode openssl tinyproxy
     clang libclang-rt-14-dev

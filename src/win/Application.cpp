@@ -29,6 +29,7 @@ HICON TApplication::SmallIcon() const {
 }
 
 int TApplication::Run() {
+    if (terminated_) return 0;
     if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
     MSG msg;
     for (;;) {
@@ -45,6 +46,23 @@ void TApplication::ProcessMessage(MSG& msg) {
     if (main && IsDialogMessageW(main, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Left for the message loop, which ends on it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        ProcessMessage(msg);
+    }
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
 }
 
 void TApplication::Minimize() {

@@ -30,6 +30,12 @@ public:
     void ProcessMessage(MSG& msg);
     // Minimises the main window, as its minimise button does.
     void Minimize();
+    // Dispatches the messages waiting now, then returns.
+    void ProcessMessages();
+    // Ends the program once control is back in the message loop (or at once, when the loop
+    // has not started yet): the main window is destroyed without its close question.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
 
     // Whether Windows is ending the session (asked, and not called off): errors are then
     // recorded instead of shown.
@@ -37,6 +43,7 @@ public:
     void SetSessionEnding(bool ending) { sessionEnding_ = ending; }
 
 private:
+    bool terminated_ = false;
     mutable HICON icon_ = nullptr;
     mutable HICON smallIcon_ = nullptr;
     bool sessionEnding_ = false;

@@ -397,7 +397,9 @@ void TControl::SortTabOrder() {
 
 void TControl::SetFont(HFONT font) {
     font_ = font;
-    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // A window not yet shown has nothing to redraw.
+    if (handle_)
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(handle_) ? TRUE : FALSE);
 }
 
 void TControl::Invalidate() {
@@ -690,13 +692,19 @@ bool TPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
 
 namespace {
 int CaptionHeight(HFONT font) {
+    // Asked at every frame calculation of every group box: measured once per font.
+    static HFONT measured = nullptr;
+    static int height = 0;
+    if (font == measured && height > 0) return height;
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    return tm.tmHeight;
+    measured = font;
+    height = tm.tmHeight;
+    return height;
 }
 }  // namespace
 

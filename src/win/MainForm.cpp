@@ -11,6 +11,7 @@
 #include "BoardGeometry.h"
 #include "BoardPainter.h"
 #include "Clipboard.h"
+#include "Connectivity.h"
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "DragDropWin32.h"
@@ -20,6 +21,7 @@
 #include "ResourceIds.h"
 #include "SettingsSchema.h"
 #include "StoredTexts.h"
+#include "UpdatePorts.h"
 #include "EmoticonCodes.h"
 #include "Cipher.h"
 #include "WinText.h"
@@ -665,11 +667,16 @@ void TFormMain::ButtonUninstallNowClick(TObject*) {
 }
 
 void TFormMain::ButtonDetectIEProxyClick(TObject*) {
-    // Fills the proxy edits from Internet Explorer's proxy setting; comes with the network routines.
+    std::string host;
+    std::int32_t port = 0;
+    GetIEProxy("http", host, port);
+    EditProxyHost->SetText(host);
+    EditProxyPort->SetText(!host.empty() && port != 0 ? std::to_string(port) : std::string());
 }
 
 void TFormMain::ButtonCheckNowClick(TObject*) {
-    // The online update check; comes with the update routines.
+    TFormUpdatePorts ports(*this);
+    CheckForUpdate(ports, UpdateUrlHead + UpdateUrlTail);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -148,6 +148,8 @@ public:
     TScrollingText* ScrollingText() const { return FScrollingText.get(); }
 
 private:
+    friend class TFormUpdatePorts;  // the update check ends the program without the close question
+
     void BuildLayout();
     void BindEvents();
     // The check box that shows an option.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "OpenAddress.h"
 #include "ScopedHandles.h"
@@ -38,6 +40,7 @@ public:
     }
 
     ~TBufferCanvas() override {
+        PictureChanged();
         SelectObject(dc_.get(), previousFont_);
         if (previousBitmap_) SelectObject(dc_.get(), previousBitmap_);
     }
@@ -56,6 +59,8 @@ public:
         if (previousBitmap_) SelectObject(dc_.get(), previousBitmap_);
         previousBitmap_ = nullptr;
         bitmap_.reset();
+        ReleaseBackdrop();
+        textRect_ = RECT{0, 0, width, height};
         width_ = width;
         height_ = height;
         if (width == 0 || height == 0) return;
@@ -79,28 +84,168 @@ public:
     int TextHeight(std::string_view text) override { return Extent(text, TFontStyle::fsRegular).cy; }
     int TextWidth(std::string_view text, TFontStyle style) override { return Extent(text, style).cx; }
 
+    // Within a tick (BeginTick … EndTick) background and picture are not drawn at once: the
+    // tick starts from a kept backdrop (background and picture together), restoring only
+    // where the previous tick wrote text, and EndTick tells the part that changed. Outside a
+    // tick they are drawn at once.
     void FillBackground(TColor color) override {
         if (!bitmap_) return;
+        background_ = ToColorRef(color);
+        hasPicture_ = false;
+        if (inTick_) {
+            backdropWanted_ = true;
+            return;
+        }
         const RECT all{0, 0, width_, height_};
-        SetDCBrushColor(dc_.get(), ToColorRef(color));
+        SetDCBrushColor(dc_.get(), background_);
         FillRect(dc_.get(), &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        textRect_ = all;  // unknown contents: the next tick restores everything
     }
 
     TPictureSize PictureSize() const override { return {picture_.Width(), picture_.Height()}; }
 
+    // The picture always lands on plain background, so it is blended over that colour once
+    // and then only copied: a tick does no alpha blending.
     void DrawPicture(int x, int y) override {
-        if (bitmap_) picture_.Draw(dc_.get(), x, y);
+        if (!bitmap_ || picture_.Empty()) return;
+        if (inTick_) {
+            hasPicture_ = true;
+            pictureX_ = x;
+            pictureY_ = y;
+            return;
+        }
+        BlitPicture(dc_.get(), x, y);
+    }
+
+    void BeginTick() {
+        inTick_ = true;
+        backdropWanted_ = false;
+        dirty_ = RECT{};
+    }
+
+    // Ends a tick; returns the part of the image that changed.
+    RECT EndTick() {
+        ApplyBackdrop();
+        inTick_ = false;
+        return dirty_;
+    }
+
+    // The picture was replaced: its flattened copy and the backdrop are made again at the
+    // next draw.
+    void PictureChanged() {
+        if (flatDc_ && previousFlat_) SelectObject(flatDc_.get(), previousFlat_);
+        previousFlat_ = nullptr;
+        flat_.reset();
+        ReleaseBackdrop();
     }
 
     void WriteText(int x, int y, std::string_view text, TFontStyle style, TColor color) override {
         if (!bitmap_) return;
+        ApplyBackdrop();
         Widen(text);
         SelectObject(dc_.get(), Font(style));
         SetTextColor(dc_.get(), ToColorRef(color));
         TextOutW(dc_.get(), x, y, wide_.data(), static_cast<int>(wide_.size()));
+        // Where the text went, with room for italic overhang and smoothing.
+        const SIZE size = Extent(text, style);
+        const int margin = std::max(2, static_cast<int>(size.cy) / 3);
+        RECT r{x - margin, y, x + size.cx + margin, y + size.cy + 1};
+        const RECT all{0, 0, width_, height_};
+        IntersectRect(&r, &r, &all);
+        UnionRect(&textRect_, &textRect_, &r);
+        UnionRect(&dirty_, &dirty_, &r);
     }
 
 private:
+    void BlitPicture(HDC dc, int x, int y) {
+        if (!flat_ || flatColor_ != background_) Flatten();
+        if (flat_)
+            BitBlt(dc, x, y, picture_.Width(), picture_.Height(), flatDc_.get(), 0, 0, SRCCOPY);
+        else
+            picture_.Draw(dc, x, y);
+    }
+
+    // The tick's background and picture, from the kept backdrop: made again when anything
+    // in it changed, else restored only where text was.
+    void ApplyBackdrop() {
+        if (!inTick_ || !backdropWanted_) return;
+        backdropWanted_ = false;
+        const RECT all{0, 0, width_, height_};
+        const bool same = backdrop_ && backdropColor_ == background_ && backdropHasPicture_ == hasPicture_ &&
+                          (!hasPicture_ || (backdropPictureX_ == pictureX_ && backdropPictureY_ == pictureY_));
+        if (!same) {
+            MakeBackdrop();
+            if (!backdrop_) {  // no memory for it: draw the plain way
+                SetDCBrushColor(dc_.get(), background_);
+                FillRect(dc_.get(), &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+                if (hasPicture_) BlitPicture(dc_.get(), pictureX_, pictureY_);
+                UnionRect(&dirty_, &dirty_, &all);
+                textRect_ = all;
+                return;
+            }
+            textRect_ = all;
+        }
+        if (!IsRectEmpty(&textRect_)) {
+            BitBlt(dc_.get(), textRect_.left, textRect_.top, textRect_.right - textRect_.left,
+                   textRect_.bottom - textRect_.top, backdropDc_.get(), textRect_.left, textRect_.top, SRCCOPY);
+            UnionRect(&dirty_, &dirty_, &textRect_);
+        }
+        textRect_ = RECT{};
+    }
+
+    void MakeBackdrop() {
+        ReleaseBackdrop();
+        if (!backdropDc_) backdropDc_.reset(CreateCompatibleDC(nullptr));
+        if (!backdropDc_ || width_ <= 0 || height_ <= 0) return;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = width_;
+        bi.bmiHeader.biHeight = -height_;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        backdrop_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!backdrop_) return;
+        previousBackdrop_ = SelectObject(backdropDc_.get(), backdrop_.get());
+        const RECT all{0, 0, width_, height_};
+        SetDCBrushColor(backdropDc_.get(), background_);
+        FillRect(backdropDc_.get(), &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        if (hasPicture_) BlitPicture(backdropDc_.get(), pictureX_, pictureY_);
+        backdropColor_ = background_;
+        backdropHasPicture_ = hasPicture_;
+        backdropPictureX_ = pictureX_;
+        backdropPictureY_ = pictureY_;
+    }
+
+    void ReleaseBackdrop() {
+        if (backdropDc_ && previousBackdrop_) SelectObject(backdropDc_.get(), previousBackdrop_);
+        previousBackdrop_ = nullptr;
+        backdrop_.reset();
+    }
+
+    void Flatten() {
+        PictureChanged();
+        if (!flatDc_) flatDc_.reset(CreateCompatibleDC(nullptr));
+        if (!flatDc_) return;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = picture_.Width();
+        bi.bmiHeader.biHeight = -picture_.Height();
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        flat_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!flat_) return;
+        previousFlat_ = SelectObject(flatDc_.get(), flat_.get());
+        const RECT all{0, 0, picture_.Width(), picture_.Height()};
+        SetDCBrushColor(flatDc_.get(), background_);
+        FillRect(flatDc_.get(), &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        picture_.Draw(flatDc_.get(), 0, 0);
+        flatColor_ = background_;
+    }
+
     HFONT Font(TFontStyle style) const {
         switch (style) {
         case TFontStyle::fsBold: return bold_ ? bold_.get() : MessageFont();
@@ -111,13 +256,26 @@ private:
         return MessageFont();
     }
 
+    // The size of a text in a style. The same few lines are measured on every tick, and a
+    // measurement goes all the way through the font machinery, so sizes are kept.
     SIZE Extent(std::string_view text, TFontStyle style) {
+        for (const TMeasured& m : measured_)
+            if (m.Style == style && m.Text == text) return m.Size;
         Widen(text);
         SelectObject(dc_.get(), Font(style));
         SIZE size{};
         GetTextExtentPoint32W(dc_.get(), wide_.data(), static_cast<int>(wide_.size()), &size);
+        if (measured_.size() >= 64) measured_.clear();
+        measured_.push_back({style, std::string(text), size});
         return size;
     }
+
+    struct TMeasured {
+        TFontStyle Style;
+        std::string Text;
+        SIZE Size;
+    };
+    std::vector<TMeasured> measured_;
 
     // UTF-8 to UTF-16 into the reused buffer; it grows only for a line longer than any before.
     void Widen(std::string_view text) {
@@ -133,6 +291,28 @@ private:
 
     const TPicture& picture_;
     UniqueMemoryDc dc_;
+    COLORREF background_ = 0;
+    // The picture blended over the background colour flatColor_.
+    UniqueMemoryDc flatDc_;
+    UniqueHBitmap flat_;
+    HGDIOBJ previousFlat_ = nullptr;
+    COLORREF flatColor_ = 0;
+    // Background and picture as a tick starts from them, and what they were made of.
+    UniqueMemoryDc backdropDc_;
+    UniqueHBitmap backdrop_;
+    HGDIOBJ previousBackdrop_ = nullptr;
+    COLORREF backdropColor_ = 0;
+    bool backdropHasPicture_ = false;
+    int backdropPictureX_ = 0;
+    int backdropPictureY_ = 0;
+    // The tick under way: what it asked for, where text is now, and what changed.
+    bool inTick_ = false;
+    bool backdropWanted_ = false;
+    bool hasPicture_ = false;
+    int pictureX_ = 0;
+    int pictureY_ = 0;
+    RECT textRect_{};
+    RECT dirty_{};
     UniqueHBitmap bitmap_;
     HGDIOBJ previousBitmap_ = nullptr;
     HGDIOBJ previousFont_ = nullptr;
@@ -168,7 +348,10 @@ void TScrollingText::SetActive(bool value) {
     Invalidate();
 }
 
-void TScrollingText::SetPicture(const TPicture& value) { FPicture.Assign(value); }
+void TScrollingText::SetPicture(const TPicture& value) {
+    FPicture.Assign(value);
+    FBuffer->PictureChanged();
+}
 
 void TScrollingText::PrepareBuffer() { FModel.PrepareBuffer(ClientWidth(), ClientHeight(), *FBuffer); }
 
@@ -181,7 +364,11 @@ void TScrollingText::ApplyPosition() {
 }
 
 void TScrollingText::TimerTick() {
-    if (FModel.TimerTick(*FBuffer) && Handle()) InvalidateRect(Handle(), nullptr, FALSE);
+    // Only what the tick changed is painted again.
+    FBuffer->BeginTick();
+    const bool drawn = FModel.TimerTick(*FBuffer);
+    const RECT changed = FBuffer->EndTick();
+    if (drawn && Handle() && !IsRectEmpty(&changed)) InvalidateRect(Handle(), &changed, FALSE);
 }
 
 void TScrollingText::UpdateCursor() const {
@@ -202,7 +389,8 @@ bool TScrollingText::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(Handle(), &ps);
         if (FModel.Active() && FBuffer->HasImage()) {
-            BitBlt(dc, 0, 0, FBuffer->Width(), FBuffer->Height(), FBuffer->Dc(), 0, 0, SRCCOPY);
+            BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                   ps.rcPaint.bottom - ps.rcPaint.top, FBuffer->Dc(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
         } else {
             // Off, the control draws nothing: the page's own background shows.
             FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));

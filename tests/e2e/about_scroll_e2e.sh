@@ -55,12 +55,23 @@ two_shots() {
     shot "$2"
     changed "$1" "$2"
 }
+# Whether the window comes to rest: two shots a second apart that are the same. Painting
+# that is merely late (a busy machine, a page change still on its way) settles within a few
+# tries; anything that keeps moving never does. Prints the last count of changed pixels.
+settles() {
+    local n=
+    for _ in 1 2 3 4 5 6; do
+        n=$(two_shots "$1" "$2")
+        [ "$n" = 0 ] && break
+    done
+    echo "$n"
+}
 click() { xdotool mousemove --window "$desktop" "$1" "$2" sleep 0.3 mousedown 1 sleep 0.1 mouseup 1; }
 
 # 1. The Main page at rest.
 park_pointer
 sleep 1
-n=$(two_shots "$work/main-1.png" "$work/main-2.png")
+n=$(settles "$work/main-1.png" "$work/main-2.png")
 [ "$n" = 0 ] || fail "the Main page changed by $n pixels while nothing happened"
 echo "main page: still"
 
@@ -78,7 +89,7 @@ echo "about page: $n pixels changed in a second"
 click $((bx + 15)) $((by - 12))
 park_pointer
 sleep 1
-n=$(two_shots "$work/back-1.png" "$work/back-2.png")
+n=$(settles "$work/back-1.png" "$work/back-2.png")
 [ "$n" = 0 ] || fail "the Main page changed by $n pixels after the About page was left"
 # Below the tabs (the clicked tab now shows the keyboard focus) it is the board as before.
 page_rows() { convert "$1" -crop "+0+$((by - top))" +repage "$2"; }

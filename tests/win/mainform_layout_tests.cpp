@@ -52,6 +52,8 @@ protected:
         WriteDword(kMainFormKey, "Top", 129);
         WriteDword(kMainFormKey, "Width", 482);
         WriteDword(kMainFormKey, "Height", 214);
+        // No update check at start: it would write its outcome over the label's design text.
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
         Create();
     }
 };

@@ -38,7 +38,9 @@ start_xvfb() {
     local fifo="$state/xvfb.displayfd"
     rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$fifo" </dev/null >"$state/xvfb.log" 2>&1 &
+    # -noreset: a server that resets when its last client leaves breaks the clients that
+    # connect at that moment (a test that restarts Wine meets exactly that).
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac 3>"$fifo" </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
     local n
     read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }

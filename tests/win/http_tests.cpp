@@ -1,0 +1,201 @@
+// HTTP GET through WinHTTP against a loopback server and a real proxy (tinyproxy), the
+// connection and proxy queries, all under Wine.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Connectivity.h"
+#include "Http.h"
+#include "NetTestSupport.h"
+#include "WinText.h"
+
+using namespace grinpad;
+using namespace grinpad::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::vector<unsigned char> kSentinel = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTP_PORT").empty()) << "run through with_servers.sh"; }
+    ScopedHttpSettings settings{"", "", "", ""};
+};
+
+struct BodyCase {
+    const char* path;
+    std::string body;
+};
+
+TEST_F(HttpTest, DeliversTheBodyOfA200Response) {
+    std::string binary;
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 256; ++b) binary += static_cast<char>(b);
+    for (const BodyCase& c : {BodyCase{"/ok", "body of /ok\n"}, BodyCase{"/binary", binary}, BodyCase{"/empty", ""}}) {
+        SCOPED_TRACE(c.path);
+        std::vector<unsigned char> stream = kSentinel;
+        ASSERT_TRUE(HttpGetStream(ServerUrl(c.path), stream));
+        EXPECT_EQ(AsText(stream), c.body);
+    }
+}
+
+TEST_F(HttpTest, AnythingButA2xxIsAFailedRequest) {
+    // Each of these pages carries a body that reads like update information.
+    for (const char* path : {"/notfound", "/error", "/redirect", "/unknown"}) {
+        SCOPED_TRACE(path);
+        std::vector<unsigned char> stream = kSentinel;
+        EXPECT_FALSE(HttpGetStream(ServerUrl(path), stream));
+        EXPECT_EQ(stream, kSentinel) << "the stream is left as it was";
+    }
+}
+
+TEST_F(HttpTest, ABodyCutShortIsAFailedRequest) {
+    std::vector<unsigned char> stream = kSentinel;
+    EXPECT_FALSE(HttpGetStream(ServerUrl("/truncated"), stream));
+    EXPECT_EQ(stream, kSentinel);
+}
+
+TEST_F(HttpTest, RedirectIsNotFollowed) {
+    const std::string logPath = TestEnv("GRINPAD_TEST_HTTP_LOG");
+    std::vector<unsigned char> stream;
+    ASSERT_FALSE(HttpGetStream(ServerUrl("/redirect?marker=r1"), stream));
+    const std::string log = ReadUnixFile(logPath);
+    const size_t at = log.find("GET /redirect?marker=r1 HTTP/1.0");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("GET /ok", at), std::string::npos) << "the redirect's target was fetched";
+}
+
+TEST_F(HttpTest, UnreachableOrUnreadableAddressesFail) {
+    for (const std::string& url : {std::string("ftp://127.0.0.1/x"), std::string("not an address"), std::string(""),
+                                   std::string("http://127.0.0.1:1/closed-port"), std::string("file:///C:/x")}) {
+        SCOPED_TRACE(url);
+        std::vector<unsigned char> stream = kSentinel;
+        EXPECT_FALSE(HttpGetStream(url, stream));
+        EXPECT_EQ(stream, kSentinel);
+    }
+}
+
+TEST_F(HttpTest, ServerSeesHttp10TheUserAgentAndNoProxyHeaderWhenDirect) {
+    // Credentials without a proxy host mean a direct connection: they go nowhere.
+    HttpProxyPort = "3128";
+    HttpProxyUser = "user";
+    HttpProxyPass = "do-not-send";
+    std::vector<unsigned char> stream;
+    ASSERT_TRUE(HttpGetStream(ServerUrl("/echo?q=1"), stream));
+    const std::string seen = AsText(stream);
+    EXPECT_EQ(seen.rfind("GET /echo?q=1 HTTP/1.0\r\n", 0), 0u) << seen;
+    EXPECT_THAT(seen, HasSubstr("User-Agent: Mozilla/4.0 (compatible; Synapse)\r\n"));
+    EXPECT_THAT(seen, Not(HasSubstr("Proxy-Authorization")));
+    EXPECT_THAT(seen, Not(HasSubstr("do-not-send")));
+}
+
+TEST_F(HttpTest, DownloadToStreamAppendsOneZeroByte) {
+    std::vector<unsigned char> stream = kSentinel;
+    ASSERT_TRUE(DownloadToStream(ServerUrl("/ok"), stream));
+    ASSERT_EQ(stream.size(), std::string("body of /ok\n").size() + 1);
+    EXPECT_EQ(stream.back(), 0);
+    EXPECT_EQ(AsText(stream).substr(0, stream.size() - 1), "body of /ok\n");
+
+    stream = kSentinel;
+    EXPECT_FALSE(DownloadToStream(ServerUrl("/notfound"), stream));
+    EXPECT_EQ(stream, std::vector<unsigned char>{0}) << "after a failure only the zero byte";
+}
+
+TEST_F(HttpTest, ThroughTinyproxyWithTheRightCredentials) {
+    HttpProxyHost = "localhost";
+    HttpProxyPort = TestEnv("GRINPAD_TEST_PROXY_PORT");
+    HttpProxyUser = TestEnv("GRINPAD_TEST_PROXY_USER");
+    HttpProxyPass = TestEnv("GRINPAD_TEST_PROXY_PASS");
+    std::vector<unsigned char> stream;
+    ASSERT_TRUE(HttpGetStream(ServerUrl("/echo?via=tinyproxy"), stream));
+    const std::string seen = AsText(stream);
+    // The request reached the server by way of the proxy, which announces itself.
+    EXPECT_THAT(seen, HasSubstr("/echo?via=tinyproxy"));
+    EXPECT_THAT(seen, HasSubstr("tinyproxy"));
+    EXPECT_THAT(seen, HasSubstr("User-Agent: Mozilla/4.0 (compatible; Synapse)"));
+}
+
+TEST_F(HttpTest, TinyproxyRefusesWrongOrMissingCredentials) {
+    HttpProxyHost = "localhost";
+    HttpProxyPort = TestEnv("GRINPAD_TEST_PROXY_PORT");
+    for (const std::string& user : {TestEnv("GRINPAD_TEST_PROXY_USER"), std::string()}) {
+        SCOPED_TRACE(user.empty() ? "no user" : "wrong password");
+        HttpProxyUser = user;
+        HttpProxyPass = "wrong-password";
+        std::vector<unsigned char> stream = kSentinel;
+        EXPECT_FALSE(HttpGetStream(ServerUrl("/echo?via=refused"), stream));
+        EXPECT_EQ(stream, kSentinel);
+    }
+    EXPECT_THAT(ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG")), Not(HasSubstr("via=refused")));
+}
+
+TEST_F(HttpTest, ProxyHostWithoutPortIsReachedOn8080) {
+    const std::string log = TestEnv("GRINPAD_TEST_PROXY8080_LOG");
+    if (log.empty()) GTEST_SKIP() << "port 8080 was taken";
+    HttpProxyHost = "localhost";
+    std::vector<unsigned char> stream;
+    ASSERT_TRUE(HttpGetStream(ServerUrl("/echo?via=8080"), stream));
+    // The stand-in proxy on 8080 answered, seeing the whole address as a proxy does.
+    EXPECT_EQ(AsText(stream).rfind("GET " + ServerUrl("/echo?via=8080") + " HTTP/1.0\r\n", 0), 0u) << AsText(stream);
+    EXPECT_THAT(ReadUnixFile(log), HasSubstr("via=8080"));
+}
+
+TEST_F(HttpTest, AServerThatNeverAnswersTimesOut) {
+    HttpTimeoutMs = 1500;
+    std::vector<unsigned char> stream = kSentinel;
+    EXPECT_FALSE(HttpGetStream(ServerUrl("/hang"), stream));
+    EXPECT_EQ(stream, kSentinel);
+}
+
+// Internet Explorer's proxy setting, written where Windows keeps it.
+class IEProxyTest : public ::testing::Test {
+protected:
+    static constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    void SetUp() override {
+        savedEnable_ = ReadDword(kKey, "ProxyEnable");
+        savedServer_ = ReadText(kKey, "ProxyServer");
+    }
+    void TearDown() override {
+        if (savedEnable_)
+            WriteDword(kKey, "ProxyEnable", *savedEnable_);
+        else
+            DeleteValue("ProxyEnable");
+        if (savedServer_)
+            WriteText(kKey, "ProxyServer", Narrow(*savedServer_));
+        else
+            DeleteValue("ProxyServer");
+    }
+    static void DeleteValue(const char* name) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, name);
+            RegCloseKey(key);
+        }
+    }
+    static void SetProxy(bool enabled, const std::string& server) {
+        WriteDword(kKey, "ProxyEnable", enabled ? 1 : 0);
+        WriteText(kKey, "ProxyServer", server);
+    }
+    std::optional<DWORD> savedEnable_;
+    std::optional<std::wstring> savedServer_;
+};
+
+TEST_F(IEProxyTest, ReadsTheManualProxy) {
+    SetProxy(true, "proxyhost:3128");
+    EXPECT_EQ(GetIEProxyText(), "proxyhost:3128");
+    std::string host;
+    std::int32_t port = 0;
+    GetIEProxy("http", host, port);
+    EXPECT_EQ(host, "proxyhost");
+    EXPECT_EQ(port, 3128);
+
+    SetProxy(false, "proxyhost:3128");
+    EXPECT_EQ(GetIEProxyText(), "") << "no manual proxy in use";
+    GetIEProxy("http", host, port);
+    EXPECT_EQ(host, "");
+    EXPECT_EQ(port, 0);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The update check and the proxy detection on the real main window, against the loopback
+// server: labels, the confirmation, the saved and started setup, and recovery from errors.
+
+#include <gmock/gmock.h>
+
+#include "Application.h"
+#include "Connectivity.h"
+#include "MainFormFixture.h"
+#include "NetTestSupport.h"
+#include "UpdatePorts.h"
+#include "WinText.h"
+
+using namespace grinpad;
+using namespace grinpad::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+void Click(const TControl& control) {
+    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control.Handle()));
+}
+
+std::string Info(const std::string& version, const std::string& setupFile, const std::string& setupPath) {
+    return "[CurrentVersions]\r\nGrinpad=" + version + "\r\n[DownloadURL]\r\nGrinpad=" + ServerUrl(setupPath) +
+           "\r\n[SetupFile]\r\nGrinpad=" + setupFile;  // no line end after the last value
+}
+
+std::wstring TempFolder() { return Widen(TempFolderWithDelimiter(EnvironmentTempFolder())); }
+
+class UpdateCheckTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTP_PORT").empty()) << "run through with_servers.sh";
+        // No check at start: the window's own address is not the test server's.
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
+        record = WinPath(TestEnv("GRINPAD_TEST_FILES") + "/started.txt");
+        DeleteFileW(record.c_str());
+        SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", record.c_str());
+    }
+    void TearDown() override {
+        SetConnectionHook({});
+        SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", nullptr);
+        for (const auto& path : saved) DeleteFileW(path.c_str());
+        MainFormTest::TearDown();
+    }
+
+    // The window, online, with its update address on the test server.
+    TFormMain& CreateOnline(const std::string& infoName, const std::string& info) {
+        WriteServedFile(infoName, info);
+        TFormMain& f = Create();
+        UpdateUrlHead = ServerUrl("");
+        UpdateUrlTail = "/files/" + infoName;
+        SetConnectionHook([] { return true; });
+        return f;
+    }
+
+    std::wstring Saved(const std::string& name) {
+        saved.push_back(TempFolder() + Widen(name));
+        DeleteFileW(saved.back().c_str());
+        return saved.back();
+    }
+
+    // What the started setup recorded: its command line, or empty when it did not run.
+    std::wstring StartedCommandLine() {
+        for (int i = 0; i < 100; ++i) {
+            const std::string bytes = ReadWholeFile(record);
+            if (!bytes.empty()) {
+                const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+                const size_t first = text.find(L'\n');
+                return text.substr(first + 1, text.find(L'\n', first + 1) - first - 1);
+            }
+            Sleep(50);
+        }
+        return {};
+    }
+
+    std::wstring record;
+    std::vector<std::wstring> saved;
+    ScopedHttpSettings http{"", "", "", ""};
+};
+
+TEST_F(UpdateCheckTest, OfflineSaysSo) {
+    TFormMain& f = Create();
+    if (IsConnected()) GTEST_SKIP() << "this network has a route: the check would leave loopback";
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Connection is offline.");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+}
+
+TEST_F(UpdateCheckTest, AutoUpdateChecksWhileTheWindowIsCreated) {
+    if (IsConnected()) GTEST_SKIP() << "this network has a route: the check would leave loopback";
+    WriteDword(kOptionsKey, "AutoUpdate", 1);
+    EXPECT_EQ(Create().LabelUpdate->Caption(), "Connection is offline.");
+    Destroy();
+    WriteDword(kOptionsKey, "AutoUpdate", 0);
+    EXPECT_EQ(Create().LabelUpdate->Caption(), "Check For Updates");
+}
+
+TEST_F(UpdateCheckTest, UpToDate) {
+    TFormMain& f = CreateOnline("same.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
+TEST_F(UpdateCheckTest, AnErrorPageIsAFailedDownload) {
+    TFormMain& f = CreateOnline("unused.ini", "");
+    UpdateUrlTail = "/notfound";  // its page names version 9.9.9.9
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Download failed.");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
+TEST_F(UpdateCheckTest, NewerAnsweredNo) {
+    TFormMain& f = CreateOnline("newer.ini", Info("1.0.0.116", "setup-signed.exe", "/files/setup-signed.exe"));
+    const std::wstring path = Saved("setup-signed.exe");
+    boxes->SetAnswer(IDNO);
+    Click(*f.ButtonCheckNow);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].Caption, "Confirm");
+    EXPECT_EQ(boxes->Shown()[0].Text,
+              "New  version 1.0.0.116 is available online.\r\rDo you want to update Grinpad now?");
+    EXPECT_EQ(boxes->Shown()[0].Flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+    EXPECT_FALSE(f.SkipCloseConfirm());
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing saved";
+    EXPECT_TRUE(f.TrayIcon->Visible());
+}
+
+TEST_F(UpdateCheckTest, YesSavesTheExactSetupStartsItSilentlyAndEnds) {
+    TFormMain& f =
+        CreateOnline("yes.ini", Info("1.0.0.116", "..\\folder\\setup-signed.exe", "/files/setup-signed.exe"));
+    f.Show();
+    const std::wstring path = Saved("setup-signed.exe");
+    boxes->SetAnswer(IDYES);
+    Click(*f.ButtonCheckNow);
+    ASSERT_EQ(boxes->Shown().size(), 1u) << "only the confirmation";
+    EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServedFile("setup-signed.exe"))) << "byte-exact in TEMP";
+    EXPECT_EQ(StartedCommandLine(), L"\"" + path + L"\" /silent");
+    EXPECT_TRUE(f.SkipCloseConfirm());
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_FALSE(IsWindowVisible(f.Handle()));
+    EXPECT_FALSE(f.TrayIcon->Visible());
+    EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
+}
+
+TEST_F(UpdateCheckTest, SetupsThatFailTheTrustCheckAreSavedButNotStarted) {
+    for (const char* name : {"setup-unsigned.exe", "setup-tampered.exe"}) {
+        SCOPED_TRACE(name);
+        TFormMain& f = CreateOnline("untrusted.ini", Info("1.0.0.116", name, std::string("/files/") + name));
+        const std::wstring path = Saved(name);
+        boxes->SetAnswer(IDYES);
+        Click(*f.ButtonCheckNow);
+        EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServedFile(name)));
+        EXPECT_EQ(StartedCommandLine(), L"") << "started although untrusted";
+        EXPECT_TRUE(f.SkipCloseConfirm()) << "the program ends all the same";
+        Destroy();
+    }
+}
+
+TEST_F(UpdateCheckTest, YesWithASetupThatCannotBeFetchedEnds) {
+    TFormMain& f = CreateOnline("nosetup.ini", Info("1.0.0.116", "missing.exe", "/files/missing.exe"));
+    const std::wstring path = Saved("missing.exe");
+    boxes->SetAnswer(IDYES);
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing saved";
+    EXPECT_TRUE(f.SkipCloseConfirm());
+    EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
+}
+
+TEST_F(UpdateCheckTest, MalformedVersionIsReportedAndTheButtonComesBack) {
+    TFormMain& f = CreateOnline("malformed.ini", Info("1.1", "x.exe", "/files/x.exe"));
+    Click(*f.ButtonCheckNow);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].Text, "List index (6) out of bounds");
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Comparing versions...");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+}
+
+TEST_F(UpdateCheckTest, UnwritableSetupPathIsReportedAndTheProgramComesBack) {
+    // An empty setup name leaves the bare temporary folder as the path.
+    TFormMain& f = CreateOnline("noname.ini", Info("1.0.0.116", "", "/files/setup-signed.exe"));
+    f.Show();
+    boxes->SetAnswer(IDYES);
+    Click(*f.ButtonCheckNow);
+    ASSERT_EQ(boxes->Shown().size(), 2u);
+    EXPECT_EQ(boxes->Shown()[1].Text, "Unable to create file \"" + Narrow(TempFolder()) + "\"");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+    EXPECT_TRUE(IsWindowVisible(f.Handle())) << "the window is back";
+    EXPECT_TRUE(f.TrayIcon->Visible()) << "the tray icon is back";
+    EXPECT_FALSE(f.SkipCloseConfirm()) << "the program goes on";
+}
+
+TEST_F(UpdateCheckTest, WrongProxyPasswordIsAFailedDownloadAndStaysSecret) {
+    TFormMain& f = CreateOnline("proxied.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
+    f.CheckBoxUseProxy->SetChecked(true);
+    f.EditProxyHost->SetText("localhost");
+    f.EditProxyPort->SetText(TestEnv("GRINPAD_TEST_PROXY_PORT"));
+    f.EditProxyUser->SetText(TestEnv("GRINPAD_TEST_PROXY_USER"));
+    f.EditProxyPass->SetText("Wrong-Secret-0815");
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Download failed.");
+    EXPECT_TRUE(boxes->Shown().empty());
+
+    // With the right password the same check goes through the proxy.
+    f.EditProxyPass->SetText(TestEnv("GRINPAD_TEST_PROXY_PASS"));
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
+    EXPECT_THAT(ReadUnixFile(TestEnv("GRINPAD_TEST_TINYPROXY_LOG")), Not(HasSubstr("Wrong-Secret-0815")));
+}
+
+TEST_F(UpdateCheckTest, UntickedProxyGoesDirect) {
+    TFormMain& f = CreateOnline("direct.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
+    f.CheckBoxUseProxy->SetChecked(false);
+    f.EditProxyHost->SetText("localhost");
+    f.EditProxyPort->SetText("1");  // nothing listens there
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
+    EXPECT_EQ(HttpProxyHost, "");
+    EXPECT_EQ(HttpProxyPort, "8080");
+}
+
+TEST_F(UpdateCheckTest, AServerThatNeverAnswersEndsInDownloadFailed) {
+    TFormMain& f = CreateOnline("unused.ini", "");
+    UpdateUrlTail = "/hang";
+    HttpTimeoutMs = 1500;
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "Download failed.");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+}
+
+// ---------------------------------------------------------------------------------------
+// Detect IE Proxy
+
+class DetectIEProxyTest : public MainFormTest {
+protected:
+    static constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    void SetUp() override {
+        MainFormTest::SetUp();
+        savedEnable_ = ReadDword(kKey, "ProxyEnable");
+        savedServer_ = ReadText(kKey, "ProxyServer");
+    }
+    void TearDown() override {
+        MainFormTest::TearDown();
+        WriteDword(kKey, "ProxyEnable", savedEnable_.value_or(0));
+        WriteText(kKey, "ProxyServer", savedServer_ ? Narrow(*savedServer_) : "");
+    }
+    std::optional<DWORD> savedEnable_;
+    std::optional<std::wstring> savedServer_;
+};
+
+struct DetectCase {
+    bool enabled;
+    std::string server;
+    std::string host;
+    std::string port;
+};
+
+TEST_F(DetectIEProxyTest, FillsHostAndPortOnly) {
+    TFormMain& f = Create();
+    f.CheckBoxUseProxy->SetChecked(true);
+    for (const DetectCase& c :
+         {DetectCase{true, "proxyhost:3128", "proxyhost", "3128"}, DetectCase{true, "b:", "b", ""},
+          DetectCase{true, "proxyhost", "", ""}, DetectCase{false, "proxyhost:3128", "", ""}}) {
+        SCOPED_TRACE(c.server + (c.enabled ? " on" : " off"));
+        WriteDword(kKey, "ProxyEnable", c.enabled ? 1 : 0);
+        WriteText(kKey, "ProxyServer", c.server);
+        f.EditProxyHost->SetText("old host");
+        f.EditProxyPort->SetText("1");
+        f.EditProxyUser->SetText("user");
+        f.EditProxyPass->SetText("pass");
+        Click(*f.ButtonDetectIEProxy);
+        EXPECT_EQ(f.EditProxyHost->Text(), c.host);
+        EXPECT_EQ(f.EditProxyPort->Text(), c.port);
+        EXPECT_EQ(f.EditProxyUser->Text(), "user");
+        EXPECT_EQ(f.EditProxyPass->Text(), "pass");
+        EXPECT_TRUE(f.CheckBoxUseProxy->Checked());
+    }
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
+}  // namespace
