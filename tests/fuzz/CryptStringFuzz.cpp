@@ -4,9 +4,9 @@
 //
 // Input: first byte = key length (mod 16), then the key, then the text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 // The notice a second start sends arrives from another process: any bytes are either
 // refused as a whole or read as parameters that encode back to exactly those bytes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 
