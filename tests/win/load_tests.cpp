@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <psapi.h>
+
+#include <psapi.h>  // after windows.h, which it needs
 
 #include <cstdio>
 #include <vector>

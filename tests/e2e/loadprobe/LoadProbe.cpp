@@ -15,8 +15,9 @@
 // Exit codes: 0 done, 1 the window did not do what was asked (or a junk notice was taken),
 // 2 usage or no such window.
 
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>  // after windows.h, which it needs
 
 #include <cstdint>
 #include <cstdio>

@@ -10,7 +10,8 @@
 //   process's GDI handle table (see the in-process load tests).
 
 #include <windows.h>
-#include <psapi.h>
+
+#include <psapi.h>  // after windows.h, which it needs
 
 #include <cstdint>
 #include <string>
@@ -68,8 +69,7 @@ inline DWORD CountProcessHandles(DWORD pid) {
 inline SIZE_T OwnPrivateBytes() {
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof(memory);
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                              sizeof(memory)))
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)))
         return 0;
     return memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.WorkingSetSize;
 }
