@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both presets and runs every test: the portable core
+# Installs what is missing, builds the presets and runs every test: the portable core
 # natively (with AddressSanitizer and UndefinedBehaviorSanitizer) and the asset checks, a
-# few seconds of each fuzz target,
-# then the Windows build under Wine. The Wine tests run in a network namespace that has
-# only loopback, so nothing they do reaches another host.
+# few seconds of each fuzz target, then the Windows build under Wine. The Wine tests run in
+# a network namespace that has only loopback, so nothing they do reaches another host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
