@@ -30,6 +30,8 @@ cleanup() {
     for p in "${later[@]}"; do kill "$p" 2>/dev/null || true; done
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    # The tests after this one start from settings of their own.
+    e2e_reset_settings
 }
 trap cleanup EXIT
 fail() { say "FAIL: $*" >&2; exit 1; }
