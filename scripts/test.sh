@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both presets and runs every test: the portable core
-# natively (with AddressSanitizer and UndefinedBehaviorSanitizer) and the asset checks,
-# then the Windows build under Wine. The Wine tests run in a network namespace that has
-# only loopback, so nothing they do reaches another host.
+# Installs what is missing, builds the presets and runs every test: the portable core
+# natively (with AddressSanitizer and UndefinedBehaviorSanitizer) and the asset checks, a
+# few seconds of each fuzz target, then the Windows build under Wine. The Wine tests run in
+# a network namespace that has only loopback, so nothing they do reaches another host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +11,11 @@ scripts/install-deps.sh
 cmake --preset native
 cmake --build --preset native
 ctest --preset native
+
+# A short pass of every fuzz target over its seed corpus (tools/fuzz.sh runs them longer).
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz
 
 cmake --preset windows
 cmake --build --preset windows

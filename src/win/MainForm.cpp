@@ -607,7 +607,12 @@ void TFormMain::ListBoxToolsSelectionChange(TObject*) {
     GroupBoxUninstall->SetVisible(index == 4);
 }
 
-void TFormMain::ButtonSaveClick(TObject*) { SaveSettings(); }
+void TFormMain::ButtonSaveClick(TObject*) {
+    // The user stores what the window and the Tools page show, whatever a load left there.
+    FBoundsLoaded = true;
+    FOptionsLoaded = true;
+    SaveSettings();
+}
 
 void TFormMain::ButtonCancelClick(TObject*) { LoadSettings(false); }
 
@@ -691,7 +696,9 @@ TCheckBox& TFormMain::OptionCheckBox(settings::TOption option) const {
 
 void TFormMain::LoadSettings(bool ApplyBounds) {
     TRegistry registry(HKEY_CURRENT_USER);
+    FOptionsLoaded = false;
     if (ApplyBounds) {
+        FBoundsLoaded = false;
         // Each stored bound, or its default; a missing key has defaults of its own.
         std::optional<settings::TStoredBounds> stored;
         if (registry.OpenKeyReadOnly(settings::MainFormKey)) {
@@ -708,8 +715,10 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         SetWidth(bounds.Width);
         SetHeight(bounds.Height);
         registry.CloseKey();
+        FBoundsLoaded = true;
     }
 
+    FOptionsLoaded = false;
     if (registry.OpenKeyReadOnly(settings::OptionsKey)) {
         CheckBoxUseProxy->SetChecked(registry.ValueExists(settings::UseProxyValue)
                                          ? registry.ReadBool(settings::UseProxyValue)
@@ -753,11 +762,13 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         for (settings::TOption option : settings::OptionDefaultsOrder) OptionCheckBox(option).SetChecked(settings::OptionDefault);
     }
     registry.CloseKey();
+    FOptionsLoaded = true;
 }
 
 void TFormMain::SaveSettings() {
     TRegistry registry(HKEY_CURRENT_USER);
-    if (registry.OpenKey(settings::MainFormKey, true)) {
+    // A group whose load stopped at a damaged value keeps what is stored (see FBoundsLoaded).
+    if (FBoundsLoaded && registry.OpenKey(settings::MainFormKey, true)) {
         registry.WriteInteger(settings::TopValue, Top());
         registry.WriteInteger(settings::LeftValue, Left());
         registry.WriteInteger(settings::WidthValue, Width());
@@ -765,7 +776,7 @@ void TFormMain::SaveSettings() {
     }
     registry.CloseKey();
 
-    if (registry.OpenKey(settings::OptionsKey, true)) {
+    if (FOptionsLoaded && registry.OpenKey(settings::OptionsKey, true)) {
         registry.WriteBool(settings::UseProxyValue, CheckBoxUseProxy->Checked());
         if (CheckBoxUseProxy->Checked()) {
             registry.WriteString(settings::ProxyHostValue, EditProxyHost->Text());

@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "Connectivity.h"
 #include "Dialogs.h"
+#include "FileNames.h"
 #include "Http.h"
 #include "MainForm.h"
 #include "ProcessStart.h"
@@ -19,9 +20,16 @@ namespace grinpad {
 EFCreateError::EFCreateError(const std::string& path) : std::runtime_error("Unable to create file \"" + path + "\"") {}
 
 void WriteWholeFile(const std::wstring& path, const unsigned char* data, std::size_t size) {
+    // A name such as "NUL" or "com1.exe" names a device in any folder: what is written there
+    // is no file (and the setup would be lost or sent to the device). Such names, and
+    // anything else that opens as other than a file on disk, cannot be created as files.
+    const std::size_t slash = path.find_last_of(L"\\/:");
+    if (IsReservedDeviceName(Narrow(slash == std::wstring::npos ? path : path.substr(slash + 1))))
+        throw EFCreateError(Narrow(path));
     UniqueHandle file = AdoptFileHandle(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw EFCreateError(Narrow(path));
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) throw EFCreateError(Narrow(path));
     std::size_t written = 0;
     while (written < size) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));

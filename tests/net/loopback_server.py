@@ -13,6 +13,8 @@ whether the request line carries a relative path or, as to a proxy, a whole addr
   /echo        200 with the request line and headers exactly as they arrived
   /hang        reads the request and never answers
   /truncated   200 announcing 100 bytes, then closing after 10
+  /reset       reads the request and resets the connection (no answer at all)
+  /slow        200 with a short, current update information, one byte every 50 ms
   /files/NAME  the file NAME from --root, or 404
 
 Every request is appended to --log (request line and headers, then an empty line). The
@@ -20,8 +22,11 @@ port it listens on is written to --port-file once it accepts connections.
 """
 import argparse
 import http.server
+import io
 import os
+import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -74,6 +79,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "100")
             self.end_headers()
             self.wfile.write(b"0123456789")
+        elif path == "/reset":
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            self.wfile = io.BytesIO()  # nothing more goes out
+        elif path == "/slow":
+            body = b"[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n"
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            for b in body:
+                self.wfile.write(bytes([b]))
+                self.wfile.flush()
+                time.sleep(0.05)
         elif path.startswith("/files/") and self.server.root:
             name = path[len("/files/"):]
             full = os.path.join(self.server.root, name)
