@@ -20,9 +20,11 @@ ctest --preset fuzz
 cmake --preset windows
 cmake --build --preset windows
 
+# The load test runs last, in a Wine session and X display of its own.
 if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-    unshare -n bash -c 'ip link set lo up && ctest --preset windows'
+    unshare -n bash -c 'ip link set lo up && ctest --preset windows -LE load && ctest --preset windows -L load'
 else
     echo "note: not root or no network namespaces here; running the Wine tests without isolation" >&2
-    ctest --preset windows
+    ctest --preset windows -LE load
+    ctest --preset windows -L load
 fi
