@@ -110,7 +110,13 @@ ticks_of() {
 # Under Wine, GetProcessTimes of another process does not follow what the process uses
 # after its start, so the idle and About figures also come from the system's own count for
 # the program's process, read at the measuring program's marks (os_* fields).
+# A measurement that gets no window (Wine sometimes fails a start while its session is
+# busy) is made once more.
 measure() {
+    measure_once "$@" || { echo "$1: measured again" >&2; measure_once "$@"; }
+}
+
+measure_once() {
     local row=$1 name line result="" t0="" idle_os="" about_os="" hz
     hz=$(getconf CLK_TCK)
     shift
@@ -149,6 +155,13 @@ if [ "$online" = 1 ]; then
     /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$feed" "$UPDATE_PORT" >/dev/null 2>&1 &
     server=$!
 fi
+
+# One start of each program first, unmeasured: a new Wine session brings up its services
+# and desktop with the first program it runs.
+e2e_reset_settings
+e2e_set_options AutoUpdate=0
+"$WINE_RUN" "$MEASURE" --idle 1 "$FLOOR" >/dev/null 2>&1 || true
+"$WINE_RUN" "$MEASURE" --idle 1 "$GRINPAD" >/dev/null 2>&1 || true
 
 echo "Grinpad against the floor: $pairs pairs, ${idle}-second idle periods"
 for pair in $(seq 1 "$pairs"); do

@@ -20,11 +20,12 @@ ctest --preset fuzz
 cmake --preset windows
 cmake --build --preset windows
 
-# The load test runs last, in a Wine session and X display of its own.
+# The benchmark's quick run and the load test come last, each in a Wine session and X
+# display of its own (a ctest run starts and stops its own).
+wine_tests='ctest --preset windows -LE "load|bench" && ctest --preset windows -L bench && ctest --preset windows -L load'
 if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-    unshare -n bash -c 'ip link set lo up && ctest --preset windows -LE load && ctest --preset windows -L load'
+    unshare -n bash -c "ip link set lo up && $wine_tests"
 else
     echo "note: not root or no network namespaces here; running the Wine tests without isolation" >&2
-    ctest --preset windows -LE load
-    ctest --preset windows -L load
+    bash -c "$wine_tests"
 fi
