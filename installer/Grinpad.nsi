@@ -218,6 +218,16 @@ Function .onInit
   ${If} $R9 != 0
     StrCpy $WasRunning 1
   ${EndIf}
+  ; The program starts its update's setup with "/silent" and ends at once, mostly before the
+  ; setup gets here: a "/silent" run over an installed copy is such an update and counts as
+  ; one that replaced a running copy.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/silent" $1
+  ${IfNot} ${Errors}
+  ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
+    StrCpy $WasRunning 1
+  ${EndIf}
 FunctionEnd
 
 Function StartProgram

@@ -23,38 +23,10 @@ KEEPER=$8
 HERE=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="$BUILD_DIR/wine/prefix"
 
-wineserver_cmd() {
-    if command -v wineserver >/dev/null 2>&1; then echo wineserver
-    elif [ -x /usr/lib/wine/wineserver64 ]; then echo /usr/lib/wine/wineserver64
-    else echo /usr/lib/wine/wineserver; fi
-}
-
-if [ "${GRINPAD_UPDATE_E2E_INNER:-}" != 1 ]; then
-    # An X server resets when its last client leaves, and Wine's clients that meet the reset
-    # lose their connection or their windows: one client stays connected throughout.
-    DISPLAY=$(cat "$BUILD_DIR/wine/display") xprop -root -spy >/dev/null 2>&1 &
-    holder=$!
-    sleep 1
-    "$(wineserver_cmd)" -k 2>/dev/null || true
-    "$(wineserver_cmd)" -w 2>/dev/null || true
-    rc=0
-    GRINPAD_UPDATE_E2E_INNER=1 unshare -n "$0" "$@" || rc=$?
-    # Back to the shared server for the tests that follow.
-    "$HERE/../wine/harness.sh" start "$BUILD_DIR/wine" >/dev/null
-    kill "$holder" 2>/dev/null || true
-    exit $rc
-fi
+. "$HERE/lib.sh"
+e2e_run_online "$0" "$@"
 
 # ---- inside the test's own network namespace
-ip link set lo up
-ip link add v0 type veth peer name v1
-ip addr add 192.0.2.1/24 dev v0
-ip addr add 192.0.2.2/24 dev v1
-ip link set v0 up
-ip link set v1 up
-ip route add default via 192.0.2.2
-
-. "$HERE/lib.sh"
 . "$HERE/../net/net_lib.sh"
 e2e_display
 work="$BUILD_DIR/update-e2e"
@@ -64,7 +36,7 @@ gpid=
 runs=0
 cleanup() {
     [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
-    "$(wineserver_cmd)" -k 2>/dev/null || true
+    "$(e2e_wineserver)" -k 2>/dev/null || true
     net_cleanup
 }
 trap cleanup EXIT
@@ -106,32 +78,7 @@ write_info() {  # VERSION SETUP_NAME_ON_SERVER
 # A fresh Wine session for each case: its own server, desktop and a window that keeps the
 # desktop open. (Under load a long-lived session here lost its desktop after some starts,
 # and every later window failed.)
-new_session() {
-    "$(wineserver_cmd)" -k 2>/dev/null || true
-    "$(wineserver_cmd)" -w 2>/dev/null || true
-    rm -f "$work/keeper.log"
-    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
-    "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
-    # A loaded machine may take a while to bring up the new session's desktop; a window made
-    # before it is there cannot be created.
-    for _ in $(seq 1 100); do
-        "$WINE_RUN" "$WININFO" "" >/dev/null 2>&1 && break
-        sleep 0.3
-    done
-    # The first window of a new session may fail while its desktop comes up: try again.
-    for attempt in 1 2 3; do
-        "$WINE_RUN" "$KEEPER" "$work/keeper.log" 900 700 100 50 </dev/null >"$work/keeper-$attempt.out" 2>&1 &
-        keeper=$!
-        for _ in $(seq 1 150); do
-            grep -q READY "$work/keeper.log" 2>/dev/null && break
-            kill -0 "$keeper" 2>/dev/null || break
-            sleep 0.2
-        done
-        grep -q READY "$work/keeper.log" 2>/dev/null && break
-        kill "$keeper" 2>/dev/null || true
-    done
-    grep -q READY "$work/keeper.log" || fail "the window that keeps the desktop open did not start"
-}
+new_session() { e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"; }
 
 start_grinpad() {
     new_session
@@ -143,26 +90,9 @@ start_grinpad() {
     e2e_reset_settings
     e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
     rm -f "$record" "$saved"
-    local attempt
-    for attempt in 1 2 3; do
-        runs=$((runs + 1))
-        GRINPAD_RECORD_FILE="$record_win" "$WINE_RUN" "$app" </dev/null >"$work/grinpad-$runs.log" 2>&1 &
-        gpid=$!
-        # Under load Wine sometimes fails a new process's first window (seen as "Failed to
-        # create window" or an X error at once): that start is made again, and noted.
-        for _ in $(seq 1 50); do
-            "$WINE_RUN" "$WININFO" "Grinpad " >/dev/null 2>&1 && return 0
-            kill -0 "$gpid" 2>/dev/null || break
-            sleep 0.2
-        done
-        if kill -0 "$gpid" 2>/dev/null; then return 0; fi
-        if grep -q "Failed to create window\|X Error" "$work/grinpad-$runs.log"; then
-            echo "note: start $runs failed to make its window under Wine; starting again" >&2
-            sleep 3
-            continue
-        fi
-        return 0
-    done
+    runs=$((runs + 1))
+    GRINPAD_RECORD_FILE="$record_win" e2e_start_windowed "Grinpad " "$work/grinpad-$runs.log" "$app"
+    gpid=$E2E_PID
 }
 
 wait_gone() {
@@ -179,17 +109,7 @@ wait_gone() {
     return 1
 }
 
-wait_dialog() {
-    local out
-    for _ in $(seq 1 150); do
-        if out=$("$WINE_RUN" "$DRIVER" dialog Confirm 2>/dev/null | tr -d '\r'); then
-            echo "$out"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
+wait_dialog() { e2e_wait_dialog Confirm; }
 
 window_texts() { "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'; }
 

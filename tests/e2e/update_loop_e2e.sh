@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The whole update loop, end to end: an installed, signed OLD_VERSION checks a loopback update
+# address at start, finds NEW_VERSION there, is answered Yes and ends; the setup it downloaded
+# installs NEW_VERSION silently and starts it. Before that, a NEW_VERSION setup signed by
+# another publisher is saved but not started, and OLD_VERSION stays installed.
+#   update_loop_e2e.sh WINE_RUN BUILD_DIR BUILD_SETUP MAKENSIS OLD_EXE OLD_VERSION NEW_EXE NEW_VERSION
+#                      PORT DRIVER_EXE WININFO_EXE KEEPER_EXE
+# OLD_EXE and NEW_EXE are builds whose update address is http://127.0.0.1:PORT/files/version.ini;
+# their setups are built here and signed with throwaway certificates made here.
+set -euo pipefail
+WINE_RUN=$1
+BUILD_DIR=$2
+BUILD_SETUP=$3
+MAKENSIS=$4
+OLD_EXE=$5
+OLD_VERSION=$6
+NEW_EXE=$7
+NEW_VERSION=$8
+PORT=$9
+DRIVER=${10}
+WININFO=${11}
+KEEPER=${12}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+export WINEPREFIX="$BUILD_DIR/wine/prefix"
+
+. "$HERE/lib.sh"
+e2e_run_online "$0" "$@"
+
+# ---- inside the test's own network namespace
+. "$HERE/../net/net_lib.sh"
+e2e_display
+work="$BUILD_DIR/update-loop-e2e"
+rm -rf "$work"
+mkdir -p "$work/files" "$BUILD_DIR/artifacts"
+UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad'
+gpid=
+dir=
+cleanup() {
+    [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
+    # Leaves nothing installed for the tests that follow.
+    if [ -n "$dir" ] && [ -f "$dir/unins000.exe" ]; then
+        timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || true
+        for _ in $(seq 1 100); do [ -e "$dir" ] || break; sleep 0.2; done
+    fi
+    "$(e2e_wineserver)" -k 2>/dev/null || true
+    net_cleanup
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    echo "windows: $("$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | tr '\n' '|')" >&2
+    import -window root "$BUILD_DIR/artifacts/update-loop-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+reg_value() {
+    "$WINE_RUN" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        awk -v n="$2" '$1 == n { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; found = 1 } END { exit !found }'
+}
+installed_version() { reg_value "$UNINSTALL_KEY" DisplayVersion || true; }
+
+# True when FILE carries a valid signature of certificate NAME and, without it, is ORIGINAL.
+signed_copy_of() {
+    local file=$1 name=$2 original=$3
+    osslsigncode verify -CAfile "$work/certs/$name.crt" -in "$file" 2>/dev/null | grep -q "Signature verification: ok" ||
+        return 1
+    rm -f "$work/unsigned.exe"
+    osslsigncode remove-signature -in "$file" -out "$work/unsigned.exe" >/dev/null 2>&1 || return 1
+    cmp -s "$work/unsigned.exe" "$original"
+}
+
+# --- Setups signed by the publisher, and one of the new version by somebody else ------------
+net_make_cert "$work/certs" publisher "Grinpad Test Publisher"
+net_make_cert "$work/certs" other "Somebody Else"
+build_setup() {  # EXE VERSION CERT OUT
+    "$BUILD_SETUP" --makensis "$MAKENSIS" --exe "$1" --version "$2" --out "$4" \
+        --sign-cert "$work/certs/$3.crt" --sign-key "$work/certs/$3.key" >"$4.log" 2>&1 ||
+        { cat "$4.log" >&2; fail "the $2 setup signed by $3 could not be built"; }
+}
+old_setup="$work/Grinpad-$OLD_VERSION-Setup.exe"
+new_setup="Grinpad-$NEW_VERSION-Setup.exe"
+other_setup="Grinpad-$NEW_VERSION-Setup-other.exe"
+build_setup "$OLD_EXE" "$OLD_VERSION" publisher "$old_setup"
+build_setup "$NEW_EXE" "$NEW_VERSION" publisher "$work/files/$new_setup"
+build_setup "$NEW_EXE" "$NEW_VERSION" other "$work/files/$other_setup"
+net_start_server "$work/http" "$work/files" "$PORT" >/dev/null
+
+# The update information, as a release publishes it; the setup is always saved under the
+# published name.
+publish() {  # SETUP_ON_SERVER
+    /usr/bin/python3 "$ROOT/tools/write_update_feed.py" --url "http://127.0.0.1:$PORT/files/$1" \
+        --version "$NEW_VERSION" --setup-file "$new_setup" -o "$work/files/version.ini" >/dev/null ||
+        fail "the update information could not be written"
+}
+
+# --- The old version, installed silently ------------------------------------------------------
+e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"
+win_dir="$("$WINE_RUN" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')\\Programs\\Grinpad"
+dir=$("$WINE_RUN" winepath -u "$win_dir" | tr -d '\r')
+[ -n "$dir" ] && [ "$dir" != / ] || fail "no install folder: $win_dir"
+temp_win=$("$WINE_RUN" cmd /c 'echo %TEMP%' | tr -d '\r')
+saved="$("$WINE_RUN" winepath -u "$temp_win" | tr -d '\r')/$new_setup"
+rm -rf "$dir"
+"$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
+timeout 120 "$WINE_RUN" "$old_setup" /silent </dev/null >/dev/null 2>&1 || fail "the $OLD_VERSION setup failed ($?)"
+[ "$(installed_version)" = "$OLD_VERSION" ] || fail "Apps & Features shows $(installed_version), not $OLD_VERSION"
+signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "the installed program is not the signed $OLD_VERSION"
+echo "signed $OLD_VERSION installed"
+
+# Starts the installed program with the update check on, answers its question Yes and waits
+# for it to end.
+run_update_answered_yes() {
+    local text
+    e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"
+    e2e_reset_settings
+    e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
+    rm -f "$saved"
+    e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad-$1.log" "$dir/Grinpad.exe"
+    gpid=$E2E_PID
+    text=$(e2e_wait_dialog Confirm) || fail "$1: the installed $OLD_VERSION asked no question"
+    grep -qF "version $NEW_VERSION is available online." <<<"$text" || fail "$1: unexpected question: $text"
+    "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
+    for _ in $(seq 1 150); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
+    kill -0 "$gpid" 2>/dev/null && fail "$1: $OLD_VERSION did not end after Yes"
+    gpid=
+    cmp -s "$saved" "$work/files/$2" || fail "$1: the setup was not saved byte-exact in $temp_win"
+}
+
+# --- A setup of another publisher: saved, not started ------------------------------------------
+publish "$other_setup"
+run_update_answered_yes other "$other_setup"
+sleep 8
+[ "$(installed_version)" = "$OLD_VERSION" ] || fail "other publisher: Apps & Features shows $(installed_version)"
+signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "other publisher: the installed program changed"
+"$WINE_RUN" "$WININFO" "Grinpad $NEW_VERSION " >/dev/null 2>&1 && fail "other publisher: $NEW_VERSION runs"
+echo "setup of another publisher: saved, not started; $OLD_VERSION stays installed"
+
+# --- The whole loop ------------------------------------------------------------------------------
+publish "$new_setup"
+run_update_answered_yes publisher "$new_setup"
+for _ in $(seq 1 300); do
+    [ "$(installed_version)" = "$NEW_VERSION" ] && break
+    sleep 0.2
+done
+[ "$(installed_version)" = "$NEW_VERSION" ] || fail "Apps & Features shows $(installed_version) after the update"
+e2e_wait_window "Grinpad $NEW_VERSION 64 bit" visible >/dev/null || fail "$NEW_VERSION was not started after the update"
+import -window root "$BUILD_DIR/artifacts/update-loop.png" 2>/dev/null || true
+signed_copy_of "$dir/Grinpad.exe" publisher "$NEW_EXE" || fail "the installed program is not the signed $NEW_VERSION"
+"$WINE_RUN" "$WININFO" "Grinpad $OLD_VERSION " >/dev/null 2>&1 && fail "$OLD_VERSION still has a window"
+echo "$OLD_VERSION updated itself: $NEW_VERSION installed silently and running"
+echo "update loop: 2 passed, 0 failed"
