@@ -20,9 +20,10 @@ ctest --preset fuzz
 cmake --preset windows
 cmake --build --preset windows
 
-# The benchmark's quick run and the load test come last, each in a Wine session and X
-# display of its own (a ctest run starts and stops its own).
-wine_tests='ctest --preset windows -LE "load|bench" && ctest --preset windows -L bench && ctest --preset windows -L load'
+# The whole update loop, the benchmark's quick run, and the fault and load tests come last,
+# each group in a Wine session and X display of its own (a ctest run starts and stops its
+# own).
+wine_tests='ctest --preset windows -LE "stress|bench|loop" && ctest --preset windows -L loop && ctest --preset windows -L bench && ctest --preset windows -L stress'
 if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
     unshare -n bash -c "ip link set lo up && $wine_tests"
 else
