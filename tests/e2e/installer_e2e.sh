@@ -41,6 +41,7 @@ e2e_display
 UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad'
 RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 work=$(mktemp -d "$BUILD_DIR/installer-e2e.XXXXXX")
+mkdir -p "$BUILD_DIR/artifacts"
 
 fail() {
     echo "FAIL: $*" >&2
