@@ -11,7 +11,15 @@
 ;
 ; Switches: "/silent" (the program's update check uses it) or NSIS's own /S install without
 ; any window; /D=FOLDER picks the folder. The uninstaller takes "/silent" or /S as well, and
-; "/removesettings" to remove the user's settings in a silent run.
+; "/removesettings" to remove the user's settings in a silent run. A switch counts only when
+; it is a whole word of the command line.
+;
+; The setup either installs everything or changes nothing: a file that cannot be written
+; stops it with a non-zero exit code, the files it had replaced are put back, the Apps &
+; Features entry keeps the version that was there, and a Grinpad it had ended runs again.
+; It refuses a folder that holds files of ours by name (unins000.exe, the licence texts) but
+; no Grinpad of ours. The uninstaller stops, and keeps itself and the entry, when it cannot
+; remove a file.
 
 Unicode true
 Target amd64-unicode
@@ -21,6 +29,8 @@ SetCompressor /SOLID lzma
 ; No file times in the setup: two builds of the same sources give the same bytes.
 SetDateSave off
 SetOverwrite on
+; A file that cannot be written stops the setup; it is never skipped, not even in a silent run.
+AllowSkipFiles off
 CRCCheck on
 
 !ifdef SIGNER
@@ -70,8 +80,17 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
-; Set when a running Grinpad from the install folder was found at the setup's start.
+; Set when a Grinpad from the install folder ran when the setup started, or was ended by it,
+; or when a "/silent" run goes over an installed copy (an update, whose program has just
+; ended itself): such a run leaves Grinpad running, the new one or, after a failure, the old.
 Var WasRunning
+; Set once every file the setup is about to replace has been copied aside: from then on a
+; failure puts them back.
+Var CanRestore
+; Whether the install folder was there before the setup ran.
+Var FolderExisted
+; Set once the install folder has been found to be Grinpad's to install into.
+Var FolderChecked
 ; The uninstaller's "remove my settings" choice and its check box.
 Var RemoveSettings
 Var RemoveSettingsBox
@@ -80,6 +99,7 @@ Var RemoveSettingsBox
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -96,20 +116,84 @@ UninstPage custom un.OptionsPage un.OptionsLeave
 ; ---------------------------------------------------------------------------------------------
 ; Shared by the setup and the uninstaller.
 
+!macro SHARED_FUNCTIONS un
+; Stack in: a switch such as "/silent". Stack out: 1 when it is a whole word of the command
+; line (in any case; quotes around a word are not part of it), else 0. "/silentX" is not
+; "/silent".
+Function ${un}HasSwitch
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  ${GetParameters} $1
+  StrCpy $2 0   ; position in the command line
+  StrCpy $4 ""  ; the word read so far
+  StrCpy $5 0   ; 1 inside quotes
+  ${Do}
+    StrCpy $3 $1 1 $2
+    StrCpy $6 0   ; 1 where a word ends
+    ${If} $3 == ""
+      StrCpy $6 1
+    ${ElseIf} $5 == 0
+      ${If} $3 == " "
+      ${OrIf} $3 == "$\t"
+        StrCpy $6 1
+      ${EndIf}
+    ${EndIf}
+    ${If} $6 == 1
+      ${If} $4 == $0
+        StrCpy $0 1
+        ${ExitDo}
+      ${ElseIf} $3 == ""
+        StrCpy $0 0
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $4 ""
+    ${ElseIf} $3 == '"'
+      IntOp $5 1 - $5
+    ${Else}
+      StrCpy $4 "$4$3"
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; Reads "/silent" from the command line; NSIS itself knows only /S.
-!macro READ_SILENT_SWITCH
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/silent" $1
-  ${IfNot} ${Errors}
+Function ${un}ReadSilentSwitch
+  Push "/silent"
+  Call ${un}HasSwitch
+  Pop $0
+  ${If} $0 == 1
     SetSilent silent
   ${EndIf}
-!macroend
+FunctionEnd
 
-; Running copies are found by their main window and recognised by their executable's path.
-!macro RUNNING_FUNCTIONS un
+; Out: $R7 the folder of the Apps & Features entry, without a trailing backslash ("" when
+; there is no entry or it names no folder).
+Function ${un}EntryFolder
+  ReadRegStr $R7 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${Do}
+    StrCpy $R6 $R7 1 -1
+    ${If} $R6 != "\"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $R7 $R7 -1
+  ${Loop}
+FunctionEnd
+
 ; Out: $R9 the process id of a Grinpad.exe from $INSTDIR that has a main window (0 if none),
-; $R8 that window.
+; $R8 that window. Running copies are found by their main window and recognised by their
+; executable's path.
 Function ${un}FindRunning
   Push $0
   Push $1
@@ -182,8 +266,8 @@ Function ${un}CloseRunning
   Pop $0
 FunctionEnd
 !macroend
-!insertmacro RUNNING_FUNCTIONS ""
-!insertmacro RUNNING_FUNCTIONS "un."
+!insertmacro SHARED_FUNCTIONS ""
+!insertmacro SHARED_FUNCTIONS "un."
 
 ; A program that has just closed its window may still hold its file for a moment: retry.
 ; Leaves the error flag set when the file is still there after 10 s.
@@ -211,7 +295,9 @@ FunctionEnd
 
 Function .onInit
   SetShellVarContext current
-  !insertmacro READ_SILENT_SWITCH
+  Call ReadSilentSwitch
+  StrCpy $CanRestore 0
+  StrCpy $FolderChecked 0
   ; Looked for at once: an update is started by the running program, which ends right after.
   StrCpy $WasRunning 0
   Call FindRunning
@@ -221,10 +307,10 @@ Function .onInit
   ; The program starts its update's setup with "/silent" and ends at once, mostly before the
   ; setup gets here: a "/silent" run over an installed copy is such an update and counts as
   ; one that replaced a running copy.
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/silent" $1
-  ${IfNot} ${Errors}
+  Push "/silent"
+  Call HasSwitch
+  Pop $0
+  ${If} $0 == 1
   ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
     StrCpy $WasRunning 1
   ${EndIf}
@@ -235,18 +321,97 @@ Function StartProgram
   Exec '"$INSTDIR\${EXE}"'
 FunctionEnd
 
+; Out: $R0 "" when the setup may install into $INSTDIR, else the name of a file there that
+; would be replaced but belongs to another program. The files the setup writes besides
+; Grinpad.exe have common names (unins000.exe, LICENSE-*.txt): they are ours to replace only
+; where our Grinpad is installed, that is when the Apps & Features entry names this folder,
+; or when the folder holds Grinpad.exe and there is no entry naming another folder.
+Function CheckFolder
+  StrCpy $R0 ""
+  Call EntryFolder
+  ${If} $R7 == $INSTDIR
+    Return
+  ${EndIf}
+  ${If} $R7 == ""
+  ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
+    Return
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    StrCpy $R0 "${UNINSTALLER}"
+  ${ElseIf} ${FileExists} "$INSTDIR\LICENSE-Apache-2.0.txt"
+    StrCpy $R0 "LICENSE-Apache-2.0.txt"
+  ${ElseIf} ${FileExists} "$INSTDIR\NOTICE-emoticons.txt"
+    StrCpy $R0 "NOTICE-emoticons.txt"
+  ${EndIf}
+FunctionEnd
+
+!define FOREIGN_FOLDER_TEXT "$INSTDIR already holds $R0 of another program. Installing ${PRODUCT} there would replace it, and uninstalling ${PRODUCT} would remove it.$\r$\n$\r$\nChoose another folder."
+
+Function DirectoryLeave
+  Call CheckFolder
+  ${If} $R0 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOREIGN_FOLDER_TEXT}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Copies aside, into the setup's own temporary folder, a file the setup is about to replace.
+!macro BACKUP path name
+  ${If} ${FileExists} "${path}"
+    StrCpy $1 "${path}"
+    StrCpy $2 "$PLUGINSDIR\backup\${name}"
+    System::Call 'kernel32::CopyFileW(w r1, w r2, i 0) i .r0'
+    ${If} $0 == 0
+      MessageBox MB_OK|MB_ICONSTOP "Setup could not read ${path}. Nothing was changed." /SD IDOK
+      Abort "Could not read ${path}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Puts back what BACKUP copied aside, or removes the file when there was none before.
+!macro RESTORE path name
+  StrCpy $1 "$PLUGINSDIR\backup\${name}"
+  StrCpy $2 "${path}"
+  ${If} ${FileExists} $1
+    System::Call 'kernel32::CopyFileW(w r1, w r2, i 0) i .r0'
+  ${Else}
+    Delete $2
+  ${EndIf}
+!macroend
+
+; Adds the size of a file, in bytes, to $0.
+!macro ADD_SIZE path
+  ClearErrors
+  FileOpen $1 "${path}" r
+  ${IfNot} ${Errors}
+    FileSeek $1 0 END $2
+    FileClose $1
+    IntOp $0 $0 + $2
+  ${EndIf}
+!macroend
+
 Section "${PRODUCT}" SectionProgram
   SectionIn RO
 
+  Call CheckFolder
+  ${If} $R0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "${FOREIGN_FOLDER_TEXT}" /SD IDOK
+    Abort "$INSTDIR holds $R0 of another program"
+  ${EndIf}
+  StrCpy $FolderChecked 1
+
   Call FindRunning
   ${If} $R9 != 0
+    StrCpy $WasRunning 1
     MessageBox MB_OKCANCEL|MB_ICONINFORMATION "${PRODUCT} is running. Setup will close it before it replaces its files." /SD IDOK IDOK close
     Abort "${PRODUCT} is still running."
   close:
     Call CloseRunning
   ${EndIf}
 
-  ; The old program file stays locked until its process has fully ended.
+  ; The old program file stays locked until its process has fully ended. One that is still
+  ; locked after 10 s (a copy that was not found or would not end, or another program holding
+  ; the file) stops the setup before anything is changed.
   ${If} ${FileExists} "$INSTDIR\${EXE}"
     StrCpy $0 0
     ${Do}
@@ -258,22 +423,60 @@ Section "${PRODUCT}" SectionProgram
       ${EndIf}
       IntOp $0 $0 + 1
       ${If} $0 >= 20
-        ${ExitDo}
+        MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\${EXE} is in use and cannot be replaced. Close ${PRODUCT}, or the program that uses the file, and run the setup again.$\r$\n$\r$\nNothing was changed." /SD IDOK
+        Abort "$INSTDIR\${EXE} is in use"
       ${EndIf}
       Sleep 500
     ${Loop}
   ${EndIf}
 
+  ; Everything the setup replaces is copied aside first, so that a failure can put it back.
+  InitPluginsDir
+  CreateDirectory "$PLUGINSDIR\backup"
+  StrCpy $FolderExisted 0
+  ${If} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $FolderExisted 1
+  ${EndIf}
+  !insertmacro BACKUP "$INSTDIR\${EXE}" "${EXE}"
+  !insertmacro BACKUP "$INSTDIR\LICENSE-Apache-2.0.txt" "LICENSE-Apache-2.0.txt"
+  !insertmacro BACKUP "$INSTDIR\NOTICE-emoticons.txt" "NOTICE-emoticons.txt"
+  !insertmacro BACKUP "$INSTDIR\${UNINSTALLER}" "${UNINSTALLER}"
+  !insertmacro BACKUP "${SHORTCUT}" "Grinpad.lnk"
+  StrCpy $CanRestore 1
+
+  ; With AllowSkipFiles off a file that cannot be written stops the setup here (a silent run
+  ; takes Cancel), and .onInstFailed puts back what was replaced.
   SetOutPath "$INSTDIR"
   File "/oname=${EXE}" "${PAYLOAD}\Grinpad.exe"
   File "/oname=LICENSE-Apache-2.0.txt" "${PAYLOAD}\LICENSE-Apache-2.0.txt"
   File "/oname=NOTICE-emoticons.txt" "${PAYLOAD}\NOTICE-emoticons.txt"
+  ClearErrors
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Setup could not write $INSTDIR\${UNINSTALLER}." /SD IDOK
+    Abort "Could not write $INSTDIR\${UNINSTALLER}"
+  ${EndIf}
 
+  ClearErrors
   CreateShortCut "${SHORTCUT}" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 SW_SHOWNORMAL "" "Drag emoticons into a chat"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Setup could not write the Start menu shortcut ${SHORTCUT}." /SD IDOK
+    Abort "Could not write ${SHORTCUT}"
+  ${EndIf}
 
+  ; What the setup installed, rounded up to whole KB; other files in the folder are not ours.
+  StrCpy $0 0
+  !insertmacro ADD_SIZE "$INSTDIR\${EXE}"
+  !insertmacro ADD_SIZE "$INSTDIR\LICENSE-Apache-2.0.txt"
+  !insertmacro ADD_SIZE "$INSTDIR\NOTICE-emoticons.txt"
+  !insertmacro ADD_SIZE "$INSTDIR\${UNINSTALLER}"
+  IntOp $0 $0 + 1023
+  IntOp $0 $0 / 1024
+
+  ; The version comes last: an entry that could not be written whole keeps the version that
+  ; was installed.
+  ClearErrors
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -284,8 +487,14 @@ Section "${PRODUCT}" SectionProgram
   !endif
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ${IfNot} ${Errors}
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  ${EndIf}
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Setup could not write the Apps & Features entry." /SD IDOK
+    Abort "Could not write the Apps & Features entry"
+  ${EndIf}
 SectionEnd
 
 Function .onInstSuccess
@@ -296,18 +505,38 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
+; The setup stopped: what it had replaced is put back, and a Grinpad that ran before runs again.
+Function .onInstFailed
+  ${If} $CanRestore == 1
+    !insertmacro RESTORE "$INSTDIR\${EXE}" "${EXE}"
+    !insertmacro RESTORE "$INSTDIR\LICENSE-Apache-2.0.txt" "LICENSE-Apache-2.0.txt"
+    !insertmacro RESTORE "$INSTDIR\NOTICE-emoticons.txt" "NOTICE-emoticons.txt"
+    !insertmacro RESTORE "$INSTDIR\${UNINSTALLER}" "${UNINSTALLER}"
+    !insertmacro RESTORE "${SHORTCUT}" "Grinpad.lnk"
+    ${If} $FolderExisted == 0
+      SetOutPath "$TEMP"
+      RMDir "$INSTDIR"
+    ${EndIf}
+  ${EndIf}
+  ${If} $WasRunning == 1
+  ${AndIf} $FolderChecked == 1
+  ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
+    Call FindRunning
+    ${If} $R9 == 0
+      Call StartProgram
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 ; ---------------------------------------------------------------------------------------------
 ; Uninstaller
 
 Function un.onInit
   SetShellVarContext current
-  !insertmacro READ_SILENT_SWITCH
-  StrCpy $RemoveSettings 0
-  ClearErrors
-  ${GetOptions} $0 "/removesettings" $1
-  ${IfNot} ${Errors}
-    StrCpy $RemoveSettings 1
-  ${EndIf}
+  Call un.ReadSilentSwitch
+  Push "/removesettings"
+  Call un.HasSwitch
+  Pop $RemoveSettings
 FunctionEnd
 
 Function un.OptionsPage
@@ -341,23 +570,35 @@ Function un.OptionsLeave
   ${EndIf}
 FunctionEnd
 
+; Removes a file of the install; one that stays stops the uninstaller, which then keeps itself
+; and the Apps & Features entry so that the user can finish later.
+!macro REMOVE_OR_STOP path
+  !insertmacro DELETE_WITH_RETRIES "${path}"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "${path} could not be removed: it is in use or protected.$\r$\n$\r$\n${PRODUCT} is still installed. Close the program that uses the file and uninstall again." /SD IDOK
+    Abort "Could not remove ${path}"
+  ${EndIf}
+!macroend
+
 Section "Uninstall"
   ; Uninstall Now in the program starts this and closes the program right after.
   Call un.CloseRunning
 
-  ; Only what the setup installed: the folder may have been chosen by the user.
-  !insertmacro DELETE_WITH_RETRIES "$INSTDIR\${EXE}"
-  ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Could not remove $INSTDIR\${EXE}. Close ${PRODUCT} and remove it yourself." /SD IDOK
+  ; The Apps & Features entry and the Start menu shortcut belong to this folder's install
+  ; unless the entry names another folder (Grinpad was installed there later).
+  Call un.EntryFolder
+  StrCpy $R5 0
+  ${If} $R7 == ""
+  ${OrIf} $R7 == $INSTDIR
+    StrCpy $R5 1
   ${EndIf}
-  !insertmacro DELETE_WITH_RETRIES "$INSTDIR\LICENSE-Apache-2.0.txt"
-  !insertmacro DELETE_WITH_RETRIES "$INSTDIR\NOTICE-emoticons.txt"
-  !insertmacro DELETE_WITH_RETRIES "$INSTDIR\${UNINSTALLER}"
-  Delete "${SHORTCUT}"
-  ; No process of ours may keep the folder as its current directory.
-  SetOutPath "$TEMP"
-  RMDir "$INSTDIR"
 
+  ; Only what the setup installed: the folder may have been chosen by the user.
+  !insertmacro REMOVE_OR_STOP "$INSTDIR\${EXE}"
+  ; What points at the removed program goes with it.
+  ${If} $R5 == 1
+    Delete "${SHORTCUT}"
+  ${EndIf}
   ; A Run value naming the removed program would make Windows try to start it at every logon.
   ; One that names a copy elsewhere is left alone.
   ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
@@ -365,10 +606,14 @@ Section "Uninstall"
   ${OrIf} $0 == "$INSTDIR\${EXE}"
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   ${EndIf}
+  !insertmacro REMOVE_OR_STOP "$INSTDIR\LICENSE-Apache-2.0.txt"
+  !insertmacro REMOVE_OR_STOP "$INSTDIR\NOTICE-emoticons.txt"
+  !insertmacro REMOVE_OR_STOP "$INSTDIR\${UNINSTALLER}"
+  ; No process of ours may keep the folder as its current directory.
+  SetOutPath "$TEMP"
+  RMDir "$INSTDIR"
 
-  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 == ""
-  ${OrIf} $0 == "$INSTDIR"
+  ${If} $R5 == 1
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ${EndIf}
 

@@ -2,17 +2,22 @@
 # Builds Grinpad's setup program.
 #   build-setup.sh --exe Grinpad.exe --version 1.0.0.115 --out Grinpad-1.0.0.115-Setup.exe
 #                  [--makensis PATH] [--publisher TEXT] [--url ADDRESS] [--work DIR]
-#                  [--sign-cert CERT --sign-key KEY [--sign-pass-file FILE]]
+#                  [--sign-cert CERT --sign-key KEY [--sign-pass-file FILE]
+#                   [--timestamp-url ADDRESS]]
 # With a certificate and key (PEM or DER; the key's passphrase, if any, in a file), Grinpad.exe,
-# the uninstaller and the setup are signed with Authenticode by sign.sh. Without them nothing
-# is signed and two builds of the same sources give the same setup, byte for byte.
+# the uninstaller and the setup are signed with Authenticode by sign.sh, and counter-signed by
+# the time-stamp server at --timestamp-url when one is given. Without them nothing is signed
+# and two builds of the same sources give the same setup, byte for byte.
+# The script works in a folder of its own that it makes inside DIR (by default next to the
+# setup) and removes afterwards; nothing else in DIR is touched.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
-exe= version= out= makensis=makensis publisher=Grinpad url= work=
-cert= key= passfile=
+exe= version= out= makensis=makensis publisher=Grinpad url= workdir=
+cert= key= passfile= tsurl=
 while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || { echo "build-setup.sh: $1 needs a value" >&2; exit 2; }
     case $1 in
     --exe) exe=$2 ;;
     --version) version=$2 ;;
@@ -20,10 +25,11 @@ while [ $# -gt 0 ]; do
     --makensis) makensis=$2 ;;
     --publisher) publisher=$2 ;;
     --url) url=$2 ;;
-    --work) work=$2 ;;
+    --work) workdir=$2 ;;
     --sign-cert) cert=$2 ;;
     --sign-key) key=$2 ;;
     --sign-pass-file) passfile=$2 ;;
+    --timestamp-url) tsurl=$2 ;;
     *) echo "build-setup.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -32,15 +38,19 @@ done
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "build-setup.sh: version must be four numbers joined by dots: $version" >&2; exit 2; }
 if [ -n "$cert" ] || [ -n "$key" ]; then
     [ -f "$cert" ] && [ -f "$key" ] || { echo "build-setup.sh: signing needs both --sign-cert and --sign-key" >&2; exit 2; }
+elif [ -n "$tsurl" ]; then
+    echo "build-setup.sh: --timestamp-url needs a certificate to sign with" >&2; exit 2
 fi
 
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 out=$(absolute "$out")
 [ -z "$cert" ] || { cert=$(absolute "$cert"); key=$(absolute "$key"); }
 [ -z "$passfile" ] || passfile=$(absolute "$passfile")
-[ -n "$work" ] || work="$out.work"
-rm -rf "$work"
-mkdir -p "$work/payload"
+[ -n "$workdir" ] || workdir=$(dirname "$out")
+[ -d "$workdir" ] || { echo "build-setup.sh: no such folder: $workdir" >&2; exit 2; }
+work=$(mktemp -d "$workdir/grinpad-setup.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/payload"
 
 # What the setup installs, gathered in one folder; the program is signed there, if at all.
 cp "$exe" "$work/payload/Grinpad.exe"
@@ -56,12 +66,11 @@ defines=(
 )
 if [ -n "$cert" ]; then
     export GRINPAD_SIGN_CERT=$cert GRINPAD_SIGN_KEY=$key GRINPAD_SIGN_PASS_FILE=$passfile
-    export GRINPAD_SIGN_NAME=Grinpad GRINPAD_SIGN_URL=$url
+    export GRINPAD_SIGN_NAME=Grinpad GRINPAD_SIGN_URL=$url GRINPAD_SIGN_TIMESTAMP_URL=$tsurl
     "$here/sign.sh" "$work/payload/Grinpad.exe"
     defines+=("-DSIGNER=$here/sign.sh")
 fi
 
 # makensis writes its own temporary files: keep them out of shared folders.
 TMPDIR=$work "$makensis" -V2 -WX -INPUTCHARSET UTF8 "${defines[@]}" "$here/Grinpad.nsi"
-rm -rf "$work"
 echo "setup written: $out"

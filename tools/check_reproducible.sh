@@ -3,7 +3,9 @@
 # folders, and compares the results byte for byte. Run it on the commit a release was made
 # from. With --release it also checks a published, signed Grinpad.exe: without its Authenticode
 # signature it must be byte for byte the Grinpad.exe built here. With --against an existing
-# unsigned Windows build folder stands in for the first of the two builds.
+# unsigned Windows build folder stands in for the first of the two builds. The builds are made
+# in a folder of the script's own inside --work DIR (by default in the temporary folder),
+# removed at the end unless --keep is given.
 #   tools/check_reproducible.sh [--jobs N] [--work DIR] [--keep] [--against BUILD_DIR]
 #                               [--release SIGNED_GRINPAD_EXE]
 # The sources are the files of this working tree that git tracks or would track (build
@@ -26,17 +28,25 @@ while [ $# -gt 0 ]; do
 done
 [ -z "$release" ] || [ -f "$release" ] || { echo "no such file: $release" >&2; exit 2; }
 
+# The script works in a folder of its own, made inside --work DIR (or the temporary folder),
+# and removes only that folder (and DIR, when it made DIR and DIR is left empty).
+made_parent=
 if [ -z "$work" ]; then
     work=$(mktemp -d "${TMPDIR:-/tmp}/grinpad-repro.XXXXXX")
 else
-    mkdir -p "$work"
-    work=$(cd "$work" && pwd)
+    if [ ! -d "$work" ]; then
+        mkdir -p "$work"
+        made_parent=$(cd "$work" && pwd)
+    fi
+    work=$(mktemp -d "$(cd "$work" && pwd)/grinpad-repro.XXXXXX")
 fi
-# Only what this script made there is removed.
 cleanup() {
-    [ "$keep" = 1 ] && return
-    rm -rf "$work/a" "$work/a.log" "$work/second" "$work/release-unsigned.exe"
-    rmdir "$work" 2>/dev/null || true
+    if [ "$keep" = 1 ]; then
+        echo "kept: $work"
+        return
+    fi
+    rm -rf "$work"
+    [ -z "$made_parent" ] || rmdir "$made_parent" 2>/dev/null || true
 }
 trap cleanup EXIT
 

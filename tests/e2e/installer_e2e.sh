@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # The setup and the uninstaller, end to end under Wine:
-#  1. "/silent" installs without any window: the program, the uninstaller, the Start menu
-#     shortcut and the Apps & Features entry.
-#  2. The installed program starts and shows the version of its own resource.
-#  3. The next version's setup, run with "/silent" over the running copy, closes it, replaces
+#  1. A folder that holds an uninstaller or a licence text of another program and no Grinpad
+#     of ours is refused: the setup fails and changes nothing.
+#  2. "/silent" installs without any window: the program, the uninstaller, the Start menu
+#     shortcut and the Apps & Features entry, whose size counts only what the setup installed
+#     (a file of the user's in the folder is left out, and left alone).
+#  3. The installed program starts and shows the version of its own resource.
+#  4. Updates that cannot finish (a table): the program file or a licence text held open by
+#     another program, a running copy the setup does not find. Each fails with a non-zero exit
+#     code, leaves the installed version, its files and its entry as they were, and the copy
+#     that ran before runs again.
+#  5. The next version's setup, run with "/silent" over the running copy, closes it, replaces
 #     it and starts the new version; the settings stay.
-#  4. Uninstall Now in the program runs unins000.exe, which removes the files, the folder, the
-#     shortcut, the entry and the Run value, and keeps the settings.
-#  5. Installed again with NSIS's own /S and uninstalled with the settings box ticked: the
-#     settings go too.
-#  6. An interactive install offers to start Grinpad on its last page; a silent uninstall
-#     closes the running program (which saves its settings) and removes it.
-#   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WININFO CLICK
+#  6. Uninstall Now in the program runs unins000.exe; while another program holds Grinpad.exe
+#     the uninstaller says which file it could not remove and stops with Grinpad still
+#     installed: its files, entry, shortcut and Run value stay.
+#  7. Grinpad installed in a second folder takes over the entry and the shortcut; uninstalling
+#     the first folder then removes that folder's files and Run value but keeps the second
+#     install's entry and shortcut. The second is uninstalled with the settings box ticked:
+#     the settings go too.
+#  8. An interactive install (started with "/silentX", which is no "/silent") offers to start
+#     Grinpad on its last page; a silent uninstall with "/removesettingsX" closes the running
+#     program (which saves its settings), removes it and keeps the settings.
+#   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WININFO CLICK PROBE
 set -euo pipefail
 WINE_RUN=$1
 BUILD_DIR=$2
@@ -23,18 +34,29 @@ NEXT_EXE=$7
 NEXT_VERSION=$8
 WININFO=$9
 CLICK=${10}
+PROBE=${11}
 . "$(dirname "$0")/lib.sh"
 e2e_display
 
 UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad'
 RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+work=$(mktemp -d "$BUILD_DIR/installer-e2e.XXXXXX")
+mkdir -p "$BUILD_DIR/artifacts"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    echo "windows: $("$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | awk '$2 == 1' | tr '\n' '|')" >&2
+    mkdir -p "$BUILD_DIR/artifacts"
+    import -window root "$BUILD_DIR/artifacts/installer-failure.png" 2>/dev/null || true
+    exit 1
+}
 pids=()
+holder=
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}" $holder; do kill "$p" 2>/dev/null || true; done
     # A program the setup started is no child of this script.
     "$WINE_RUN" taskkill /f /im Grinpad.exe >/dev/null 2>&1 || true
+    rm -rf "$work" "${dir:-}" "${other_dir:-}" "${foreign_dir:-}"
 }
 trap cleanup EXIT
 # The programs this test starts get no handle of the test's own output: a Wine process that
@@ -59,19 +81,99 @@ wait_no_window() {
     return 1
 }
 click() { "$WINE_RUN" "$CLICK" "$1" "$2" || fail "could not click $2 in $1"; }
+# Every file under a folder with its checksum, to tell whether anything in it changed.
+folder_state() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+# The shortcut's target, as far as the test needs it: whether the link names FOLDER\Grinpad.exe.
+shortcut_names() {
+    strings -a -el "$shortcut" | grep -qiF "$1\\Grinpad.exe" || strings -a "$shortcut" | grep -qiF "$1\\Grinpad.exe"
+}
+# Holds a file open the way a virus scanner may (reading, no share for writing) until
+# release_file; prints nothing, fails when the file could not be opened.
+hold_file() {
+    "$WINE_RUN" "$PROBE" hold "$1" 600 </dev/null >"$work/hold.log" 2>&1 &
+    holder=$!
+    for _ in $(seq 1 150); do
+        grep -q holding "$work/hold.log" 2>/dev/null && return 0
+        kill -0 "$holder" 2>/dev/null || break
+        sleep 0.2
+    done
+    fail "could not hold $1 open: $(cat "$work/hold.log")"
+}
+release_file() {
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    holder=
+}
+# Runs a setup and waits for it; prints its exit code.
+run_setup() {
+    local rc=0
+    timeout 180 "$WINE_RUN" "$@" </dev/null >/dev/null 2>&1 || rc=$?
+    echo "$rc"
+}
 
 win_dir="$(windows_path '%LOCALAPPDATA%')\\Programs\\Grinpad"
 dir=$(unix_path "$win_dir")
 shortcut="$(unix_path "$(windows_path '%APPDATA%')")/Microsoft/Windows/Start Menu/Programs/Grinpad.lnk"
 [ -n "$dir" ] && [ "$dir" != / ] || fail "no install folder: $win_dir"
+other_win='C:\GrinpadOther'
+other_dir=$(unix_path "$other_win")
+foreign_win='C:\Tools'
+foreign_dir=$(unix_path "$foreign_win")
 
 # A clean start.
-rm -rf "$dir" "$shortcut"
+rm -rf "$dir" "$shortcut" "$other_dir" "$foreign_dir"
 "$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
 "$WINE_RUN" reg delete "$RUN_KEY" /v Grinpad /f >/dev/null 2>&1 || true
 e2e_reset_settings
 
-# --- 1. Silent install -------------------------------------------------------------------
+check_entry() {
+    local want_version=$1 want_win_dir=$2 want_dir v bytes
+    want_dir=$(unix_path "$want_win_dir")
+    [ "$(reg_value "$UNINSTALL_KEY" DisplayName)" = Grinpad ] || fail "Apps & Features: no display name"
+    [ "$(reg_value "$UNINSTALL_KEY" DisplayVersion)" = "$want_version" ] ||
+        fail "Apps & Features: version $(reg_value "$UNINSTALL_KEY" DisplayVersion), not $want_version"
+    [ -n "$(reg_value "$UNINSTALL_KEY" Publisher)" ] || fail "Apps & Features: no publisher"
+    [ "$(reg_value "$UNINSTALL_KEY" InstallLocation)" = "$want_win_dir" ] || fail "Apps & Features: wrong folder"
+    [ "$(reg_value "$UNINSTALL_KEY" DisplayIcon)" = "$want_win_dir\\Grinpad.exe,0" ] || fail "Apps & Features: wrong icon"
+    [ "$(reg_value "$UNINSTALL_KEY" UninstallString)" = "\"$want_win_dir\\unins000.exe\"" ] || fail "Apps & Features: wrong uninstall command"
+    v=$(reg_value "$UNINSTALL_KEY" EstimatedSize) || fail "Apps & Features: no estimated size"
+    bytes=$(cat "$want_dir/Grinpad.exe" "$want_dir/unins000.exe" "$want_dir/LICENSE-Apache-2.0.txt" "$want_dir/NOTICE-emoticons.txt" | wc -c)
+    [ $((v)) -ge $((bytes / 1024)) ] && [ $((v)) -le $((bytes / 1024 + 1)) ] ||
+        fail "Apps & Features: estimated size $((v)) KB, but the setup installed $((bytes / 1024)) KB"
+}
+
+# --- 1. A folder with another program's files ----------------------------------------------
+# Two cases: the folder without a Grinpad.exe, here before anything is installed; with one,
+# while the entry names another folder, after the install below.
+# The Start menu shortcut's bytes, or "none".
+shortcut_state() { if [ -e "$shortcut" ]; then sha256sum <"$shortcut"; else echo none; fi; }
+# The Apps & Features entry, all its values, or "none".
+entry_state() { "$WINE_RUN" reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r' || echo none; }
+# Runs the setup into the other program's folder and checks that nothing changed: the folder,
+# the shortcut and the Apps & Features entry.
+refuse_case() {
+    local case=$1 before_files before_link before_entry rc
+    before_files=$(folder_state "$foreign_dir")
+    before_link=$(shortcut_state)
+    before_entry=$(entry_state)
+    rc=$(run_setup "$SETUP" /silent "/D=$foreign_win")
+    [ "$rc" != 0 ] || fail "$case: the setup reported success"
+    [ "$rc" != 124 ] || fail "$case: the setup did not end"
+    [ "$(folder_state "$foreign_dir")" = "$before_files" ] || fail "$case: the setup changed $foreign_win: $(ls "$foreign_dir")"
+    [ "$(shortcut_state)" = "$before_link" ] || fail "$case: the setup changed the shortcut"
+    [ "$(entry_state)" = "$before_entry" ] || fail "$case: the setup changed the Apps & Features entry"
+    echo "refused: $case (exit code $rc)"
+}
+mkdir -p "$foreign_dir"
+printf 'the uninstaller of another program\n' >"$foreign_dir/unins000.exe"
+printf 'the licence of another program\n' >"$foreign_dir/LICENSE-Apache-2.0.txt"
+refuse_case "another program's unins000.exe and licence, no Grinpad.exe"
+
+# --- 2. Silent install -------------------------------------------------------------------
+# A file of the user's in the folder: not counted, not touched.
+mkdir -p "$dir"
+head -c 307200 /dev/urandom >"$dir/My notes.dat"
+cp "$dir/My notes.dat" "$work/notes.dat"
 before=$(visible_windows)
 "$WINE_RUN" "$SETUP" /silent </dev/null >/dev/null 2>&1 &
 setup_pid=$!
@@ -91,84 +193,135 @@ cmp -s "$EXE" "$dir/Grinpad.exe" || fail "Grinpad.exe was not installed in $dir"
 [ -f "$dir/unins000.exe" ] || fail "no unins000.exe in $dir"
 [ -f "$dir/NOTICE-emoticons.txt" ] && [ -f "$dir/LICENSE-Apache-2.0.txt" ] || fail "the licence texts were not installed"
 [ -f "$shortcut" ] || fail "no Start menu shortcut at $shortcut"
-strings -a -el "$shortcut" | grep -qiF 'Grinpad\Grinpad.exe' || strings -a "$shortcut" | grep -qiF 'Grinpad\Grinpad.exe' ||
-    fail "the shortcut does not name the installed program"
-check_entry() {
-    local want_version=$1 v
-    [ "$(reg_value "$UNINSTALL_KEY" DisplayName)" = Grinpad ] || fail "Apps & Features: no display name"
-    [ "$(reg_value "$UNINSTALL_KEY" DisplayVersion)" = "$want_version" ] || fail "Apps & Features: version is not $want_version"
-    [ -n "$(reg_value "$UNINSTALL_KEY" Publisher)" ] || fail "Apps & Features: no publisher"
-    [ "$(reg_value "$UNINSTALL_KEY" DisplayIcon)" = "$win_dir\\Grinpad.exe,0" ] || fail "Apps & Features: wrong icon"
-    [ "$(reg_value "$UNINSTALL_KEY" UninstallString)" = "\"$win_dir\\unins000.exe\"" ] || fail "Apps & Features: wrong uninstall command"
-    v=$(reg_value "$UNINSTALL_KEY" EstimatedSize) || fail "Apps & Features: no estimated size"
-    local bytes
-    bytes=$(cat "$dir"/* | wc -c)
-    [ $((v)) -ge $((bytes / 1024 - 4)) ] && [ $((v)) -le $((bytes / 1024 + 4)) ] ||
-        fail "Apps & Features: estimated size $((v)) KB, but the folder holds $((bytes / 1024)) KB"
-}
-check_entry "$VERSION"
+shortcut_names "$win_dir" || fail "the shortcut does not name the installed program"
+check_entry "$VERSION" "$win_dir"
+cmp -s "$dir/My notes.dat" "$work/notes.dat" || fail "the setup changed the user's file"
 reg_value "$RUN_KEY" Grinpad >/dev/null && fail "the setup wrote a Run value"
-echo "silent install: no window; files, shortcut and Apps & Features entry in place"
+echo "silent install: no window; files, shortcut and Apps & Features entry in place; size of what it installed"
 
-# --- 2. The installed program reports its version ----------------------------------------
+# The other program's folder, now that Grinpad is installed elsewhere: a Grinpad.exe there
+# does not make it ours while the entry names another folder.
+cp "$EXE" "$foreign_dir/Grinpad.exe"
+refuse_case "another program's unins000.exe beside a Grinpad.exe, the entry naming another folder"
+
+# --- 3. The installed program reports its version ----------------------------------------
 e2e_set_options AutoUpdate=0 StartIconized=0 AutoRun=1 HideOnMinimize=1
 "$WINE_RUN" "$dir/Grinpad.exe" </dev/null >/dev/null 2>&1 &
 first_pid=$!
 pids+=("$first_pid")
-line=$(e2e_wait_window "Grinpad $VERSION 64 bit" visible) || fail "the installed program shows no window titled with $VERSION"
+e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "the installed program shows no window titled with $VERSION"
 run=$(reg_value "$RUN_KEY" Grinpad) || fail "the program wrote no Run value"
 [ "$run" = "\"$win_dir\\Grinpad.exe\"" ] || fail "unexpected Run value $run"
 echo "installed program runs as version $VERSION"
 
-# --- 3. A silent update over the running copy --------------------------------------------
+# --- 4. Updates that cannot finish ----------------------------------------------------------
+# Cases: name; the file another program holds (empty: none); the folder the running copy was
+# started from, as its path is written. Started through Wine's Z: drive (as through a subst or
+# network drive on Windows) the copy is not recognised as the installed one, so the setup does
+# not end it, and its program file stays locked.
+z_win="Z:$(tr / '\\' <<<"$dir")"
+running_from=$win_dir
+installed_state=$(folder_state "$dir")
+while IFS=';' read -r case held from <&3; do
+    [ -n "$case" ] || continue
+    if [ "$running_from" != "$from" ]; then
+        "$WINE_RUN" taskkill /f /im Grinpad.exe >/dev/null 2>&1 || true
+        wait_no_window "Grinpad $VERSION" || fail "$case: the running copy did not end"
+        "$WINE_RUN" "$from\\Grinpad.exe" </dev/null >/dev/null 2>&1 &
+        pids+=($!)
+        running_from=$from
+    fi
+    e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "$case: $VERSION is not running before the update"
+    [ -z "$held" ] || hold_file "$win_dir\\$held"
+    rc=$(run_setup "$NEXT_SETUP" /silent)
+    release_file
+    [ "$rc" != 0 ] || fail "$case: the setup reported success"
+    [ "$rc" != 124 ] || fail "$case: the setup did not end"
+    [ "$(folder_state "$dir")" = "$installed_state" ] || fail "$case: the installed files changed: $(cd "$dir" && sha256sum ./*)"
+    check_entry "$VERSION" "$win_dir"
+    shortcut_names "$win_dir" || fail "$case: the shortcut changed"
+    e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "$case: the copy that ran before does not run again"
+    "$WINE_RUN" "$WININFO" "Grinpad $NEXT_VERSION " >/dev/null 2>&1 && fail "$case: $NEXT_VERSION runs"
+    echo "update that cannot finish: $case: exit code $rc; $VERSION kept, its entry too, and running"
+done 3<<EOF
+the running copy not found (started through another drive);;$z_win
+Grinpad.exe held by another program;Grinpad.exe;$win_dir
+a licence text held by another program;LICENSE-Apache-2.0.txt;$win_dir
+EOF
+
+# --- 5. A silent update over the running copy --------------------------------------------
 "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v SnapToGrid /t REG_DWORD /d 0 /f >/dev/null 2>&1
-timeout 120 "$WINE_RUN" "$NEXT_SETUP" /silent </dev/null >/dev/null 2>&1 || fail "the update's setup failed ($?)"
-for _ in $(seq 1 100); do kill -0 "$first_pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$first_pid" 2>/dev/null && fail "the running copy was not closed"
+rc=$(run_setup "$NEXT_SETUP" /silent)
+[ "$rc" = 0 ] || fail "the update's setup failed ($rc)"
+for _ in $(seq 1 100); do "$WINE_RUN" "$WININFO" "Grinpad $VERSION " >/dev/null 2>&1 || break; sleep 0.2; done
 cmp -s "$NEXT_EXE" "$dir/Grinpad.exe" || fail "Grinpad.exe was not replaced by $NEXT_VERSION"
 e2e_wait_window "Grinpad $NEXT_VERSION 64 bit" >/dev/null || fail "the setup did not start the new version"
 "$WINE_RUN" "$WININFO" "Grinpad $VERSION " >/dev/null 2>&1 && fail "the old version still has a window"
 "$WINE_RUN" "$WININFO" "Confirm" >/dev/null 2>&1 && fail "closing the old copy asked a question"
-check_entry "$NEXT_VERSION"
+check_entry "$NEXT_VERSION" "$win_dir"
 [ "$(reg_value 'HKCU\Software\Grinpad\Options' AutoRun)" = 0x1 ] || fail "the update lost the settings"
 echo "silent update over a running copy: replaced, new version $NEXT_VERSION started"
 
-# --- 4. Uninstall Now --------------------------------------------------------------------
+# --- 6. Uninstall Now while another program holds Grinpad.exe -------------------------------
 e2e_wait_window "Grinpad $NEXT_VERSION 64 bit" visible >/dev/null || fail "the new version's window is not shown"
 click "Grinpad $NEXT_VERSION 64 bit" "Uninstall Now"
 e2e_wait_window Confirm visible >/dev/null || fail "Uninstall Now asked no question"
 click Confirm "#6"
 e2e_wait_window "Grinpad Uninstall" visible >/dev/null || fail "the uninstaller did not start"
 wait_no_window "Grinpad $NEXT_VERSION" || fail "the program did not close after starting the uninstaller"
+installed_state=$(folder_state "$dir")
+hold_file "$win_dir\\Grinpad.exe"
 click "Grinpad Uninstall" "#1"
-wait_gone "$dir" || fail "the uninstaller left $dir: $(ls "$dir")"
-click "Grinpad Uninstall" "#1"
-wait_no_window "Grinpad Uninstall" || fail "the uninstaller did not finish"
-[ -e "$shortcut" ] && fail "the shortcut is still there"
-reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
-reg_value "$RUN_KEY" Grinpad >/dev/null && fail "the Run value is still there"
-[ "$(reg_value 'HKCU\Software\Grinpad\Options' AutoRun)" = 0x1 ] || fail "the uninstaller removed the settings"
-echo "Uninstall Now: files, folder, shortcut, entry and Run value removed; settings kept"
+text=
+for _ in $(seq 1 150); do
+    text=$("$WINE_RUN" "$PROBE" message "Grinpad Uninstall" 2>/dev/null | tr -d '\r') && break
+    sleep 0.2
+done
+[ -n "$text" ] || fail "the uninstaller said nothing about the file it could not remove"
+grep -qF "$win_dir\\Grinpad.exe could not be removed" <<<"$text" || fail "the uninstaller's message does not name the file: $text"
+import -window root "$BUILD_DIR/artifacts/uninstall-stopped.png" 2>/dev/null || true
+"$WINE_RUN" "$PROBE" answer "Grinpad Uninstall" || fail "could not answer the uninstaller's message"
+release_file
+sleep 2
+[ "$(folder_state "$dir")" = "$installed_state" ] || fail "the stopped uninstaller removed files: $(ls "$dir")"
+check_entry "$NEXT_VERSION" "$win_dir"
+shortcut_names "$win_dir" || fail "the stopped uninstaller removed the shortcut"
+[ "$(reg_value "$RUN_KEY" Grinpad)" = "\"$win_dir\\Grinpad.exe\"" ] || fail "the stopped uninstaller removed the Run value"
+"$WINE_RUN" "$CLICK" "Grinpad Uninstall" "#2" >/dev/null 2>&1 || "$WINE_RUN" "$CLICK" "Grinpad Uninstall" "#1" >/dev/null 2>&1 || true
+wait_no_window "Grinpad Uninstall" || fail "the stopped uninstaller could not be closed"
+echo "uninstall with Grinpad.exe held open: names the file, stops, Grinpad stays installed"
 
-# --- 5. Removing the settings too ----------------------------------------------------------
-timeout 120 "$WINE_RUN" "$SETUP" /S </dev/null >/dev/null 2>&1 || fail "the setup with /S failed ($?)"
-cmp -s "$EXE" "$dir/Grinpad.exe" || fail "/S did not install"
-"$WINE_RUN" "$dir/unins000.exe" </dev/null >/dev/null 2>&1 &
+# --- 7. Two folders: each uninstall removes what is its own --------------------------------
+rc=$(run_setup "$SETUP" /S "/D=$other_win")
+[ "$rc" = 0 ] || fail "the setup into $other_win failed ($rc)"
+check_entry "$VERSION" "$other_win"
+shortcut_names "$other_win" || fail "the shortcut does not name the second install"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
+wait_gone "$dir/unins000.exe" || fail "the uninstaller left $(ls "$dir")"
+[ "$(ls -A "$dir")" = "My notes.dat" ] || fail "the uninstaller left $(ls -A "$dir")"
+cmp -s "$dir/My notes.dat" "$work/notes.dat" || fail "the uninstaller changed the user's file"
+reg_value "$RUN_KEY" Grinpad >/dev/null && fail "the Run value naming the removed copy is still there"
+check_entry "$VERSION" "$other_win"
+[ -f "$shortcut" ] && shortcut_names "$other_win" || fail "uninstalling $win_dir removed the shortcut of $other_win"
+echo "uninstalling one folder keeps another folder's entry and shortcut, and the user's file"
+
+"$WINE_RUN" "$other_dir/unins000.exe" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 e2e_wait_window "Grinpad Uninstall" visible >/dev/null || fail "the uninstaller did not start"
 click "Grinpad Uninstall" "Also remove my Grinpad settings (window position and options)"
 click "Grinpad Uninstall" "#1"
-wait_gone "$dir" || fail "the uninstaller left $dir"
+wait_gone "$other_dir" || fail "the uninstaller left $other_dir"
 click "Grinpad Uninstall" "#1"
 wait_no_window "Grinpad Uninstall" || fail "the uninstaller did not finish"
 reg_key_exists 'HKCU\Software\Grinpad' && fail "the settings were kept although the box was ticked"
 reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
-echo "uninstall with the settings box ticked: settings removed"
+[ -e "$shortcut" ] && fail "the shortcut is still there"
+echo "uninstall with the settings box ticked: settings, entry and shortcut removed"
 
-# --- 6. Interactive install, then a silent uninstall of the running program -----------------
-"$WINE_RUN" "$SETUP" </dev/null >/dev/null 2>&1 &
+# --- 8. Interactive install, then a silent uninstall of the running program -----------------
+"$WINE_RUN" "$SETUP" /silentX </dev/null >/dev/null 2>&1 &
 pids+=($!)
-e2e_wait_window "Grinpad Setup" visible >/dev/null || fail "the interactive setup shows no window"
+e2e_wait_window "Grinpad Setup" visible >/dev/null || fail "the setup started with /silentX shows no window"
 click "Grinpad Setup" "#1"
 offered=0
 for _ in $(seq 1 150); do
@@ -179,10 +332,10 @@ done
 click "Grinpad Setup" "#1"
 e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "Grinpad was not started from the setup's last page"
 cmp -s "$EXE" "$dir/Grinpad.exe" || fail "the interactive setup did not install"
-timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
-wait_gone "$dir" || fail "the silent uninstaller left $dir"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S /removesettingsX </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
+wait_gone "$dir/unins000.exe" || fail "the silent uninstaller left $(ls "$dir")"
 wait_no_window "Grinpad $VERSION" || fail "the silent uninstaller did not close the running program"
-reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the closed program did not save its settings"
+reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the settings are gone after /removesettingsX"
 reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
-echo "interactive install offers to start Grinpad; a silent uninstall closes it first"
-echo "installer: 6 passed, 0 failed"
+echo "interactive install with /silentX offers to start Grinpad; a silent uninstall closes it first and keeps the settings"
+echo "installer: all passed"

@@ -1,0 +1,129 @@
+// setupprobe.exe: what the installer tests need beside clicking buttons.
+//   setupprobe hold FILE SECONDS     opens FILE for reading and lets others only read it (no
+//                                    share for writing or deleting), as a virus scanner or a
+//                                    backup program may; prints "holding" once it has it and
+//                                    keeps it for SECONDS, or prints the system's error code
+//                                    and exits with 1
+//   setupprobe message CAPTION       prints the text of the message box with exactly that
+//                                    caption; exits with 1 when there is none
+//   setupprobe answer CAPTION        clicks the first button of that message box
+// A message box is told from a setup's own window of the same caption by having no dialog
+// inside it.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+struct THandleCloser {
+    void operator()(HANDLE handle) const {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+using UniqueFile = std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleCloser>;
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                        &copied);
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+struct TChildren {
+    bool HasDialog = false;
+    HWND FirstButton = nullptr;
+    std::wstring Text;
+};
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM param) {
+    auto& children = *reinterpret_cast<TChildren*>(param);
+    const std::wstring kind = ClassOf(hwnd);
+    if (kind == L"#32770") children.HasDialog = true;
+    if (kind == L"Button" && !children.FirstButton) children.FirstButton = hwnd;
+    if (kind == L"Static") {
+        const std::wstring text = TextOf(hwnd);
+        if (!text.empty()) children.Text += (children.Text.empty() ? L"" : L"\n") + text;
+    }
+    return TRUE;
+}
+
+struct TFind {
+    std::wstring Caption;
+    HWND Found = nullptr;
+    TChildren Children;
+};
+
+BOOL CALLBACK FindMessageBox(HWND hwnd, LPARAM param) {
+    auto& find = *reinterpret_cast<TFind*>(param);
+    if (!IsWindowVisible(hwnd) || ClassOf(hwnd) != L"#32770") return TRUE;
+    wchar_t caption[256] = {};
+    GetWindowTextW(hwnd, caption, 256);
+    if (find.Caption != caption) return TRUE;
+    TChildren children;
+    EnumChildWindows(hwnd, CollectChild, reinterpret_cast<LPARAM>(&children));
+    if (children.HasDialog) return TRUE;
+    find.Found = hwnd;
+    find.Children = children;
+    return FALSE;
+}
+
+int Hold(const wchar_t* path, const wchar_t* seconds) {
+    const UniqueFile file(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        std::printf("error %lu\n", GetLastError());
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::wcstoul(seconds, nullptr, 10)) * 1000);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring command = argc >= 2 ? argv[1] : L"";
+    if (command == L"hold" && argc == 4) return Hold(argv[2], argv[3]);
+    if ((command == L"message" || command == L"answer") && argc == 3) {
+        TFind find{argv[2], nullptr, {}};
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&find));
+        if (!find.Found) return 1;
+        if (command == L"message") {
+            std::printf("%s\n", Utf8(find.Children.Text).c_str());
+            return 0;
+        }
+        if (!find.Children.FirstButton) return 1;
+        const int id = GetDlgCtrlID(find.Children.FirstButton);
+        return PostMessageW(find.Found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(find.Children.FirstButton))
+                   ? 0
+                   : 1;
+    }
+    std::fprintf(stderr, "usage: setupprobe hold FILE SECONDS | message CAPTION | answer CAPTION\n");
+    return 2;
+}
