@@ -45,7 +45,13 @@ void TScrollingTextModel::PrepareBuffer(int Width, int Height, TScrollingCanvas&
     FLineHeight = Canvas.TextHeight("X");
     // A font always has some height; a canvas that reports none must not divide by zero.
     FVisibleLines = FLineHeight > 0 ? Canvas.Height() / FLineHeight : 0;
-    if (FOffset == -1) FOffset = Canvas.Height();
+    // The text is placed once, at the first preparation that has a height to place it
+    // under: one at zero height (a page not yet laid out) would put its start at the top
+    // edge instead of below the bottom one.
+    if (!FPlaced && Canvas.Height() > 0) {
+        FOffset = Canvas.Height();
+        FPlaced = true;
+    }
     Canvas.FillBackground(FBackColor);
     DrawPicture(Canvas);
 }
@@ -58,7 +64,8 @@ void TScrollingTextModel::DrawPicture(TScrollingCanvas& Canvas) const {
 
 bool TScrollingTextModel::TimerTick(TScrollingCanvas& Canvas) {
     if (!FActive) return false;
-    if (FScrolling) FOffset -= FStep;
+    // Text not placed yet waits where it is until the control has a height.
+    if (FScrolling && FPlaced) FOffset -= FStep;
     FFirstLine = FOffset < 0 && FLineHeight > 0 ? -FOffset / FLineHeight : 0;
     FLastLine = FFirstLine + FVisibleLines + 1;
     if (FLastLine > LineCount() - 1) FLastLine = LineCount() - 1;

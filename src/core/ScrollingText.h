@@ -86,7 +86,8 @@ public:
     void SetActive(bool Value, int Width, int Height, TScrollingCanvas& Canvas);
 
     // Sizes the buffer to the control, measures the line height, places text that has not
-    // been placed yet just below the bottom edge, and draws background and picture.
+    // been placed yet just below the bottom edge (once the buffer has a height), and draws
+    // background and picture.
     void PrepareBuffer(int Width, int Height, TScrollingCanvas& Canvas);
 
     // One timer tick. Returns whether the control must be repainted (only while active).
@@ -128,7 +129,8 @@ private:
     std::int32_t FLineHeight = 0;
     std::vector<std::string> FLines;
     std::int32_t FVisibleLines = 0;
-    std::int32_t FOffset = -1;  // -1: not placed yet
+    std::int32_t FOffset = -1;  // -1 until the text is placed
+    bool FPlaced = false;       // whether a preparation with a height has placed the text
     std::int32_t FFirstLine = 0;
     std::int32_t FStep = 1;
     bool FHandCursor = false;

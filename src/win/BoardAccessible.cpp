@@ -276,7 +276,11 @@ HRESULT TBoardAccessible::accSelect(LONG flags, VARIANT child) {
     // One picture is current at a time: it can be taken, not added to or removed.
     if (flags & (SELFLAG_EXTENDSELECTION | SELFLAG_REMOVESELECTION)) return E_INVALIDARG;
     if (!(flags & (SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION | SELFLAG_ADDSELECTION))) return S_OK;
-    if (events_.Select) events_.Select(index, (flags & SELFLAG_TAKEFOCUS) != 0);
+    // A board that is not on screen (another page is current, or the window is hidden in the
+    // tray) does not take the focus from where the user left it; the picture still becomes
+    // current.
+    const bool takeFocus = (flags & SELFLAG_TAKEFOCUS) && IsWindowVisible(board_) && IsWindowEnabled(board_);
+    if (events_.Select) events_.Select(index, takeFocus);
     return S_OK;
 }
 

@@ -33,20 +33,15 @@ bool OpenClipboardWithRetry(HWND owner) {
 
 bool CopyTextToClipboard(HWND owner, std::string_view text) {
     const std::wstring units = Widen(text);
-    const std::string bytes = Narrow(units);  // well-formed UTF-8
     UniqueHGlobal unicode = MakeBlock(units.c_str(), (units.size() + 1) * sizeof(wchar_t));
-    UniqueHGlobal ansi = MakeBlock(bytes.c_str(), bytes.size() + 1);
-    if (!unicode || !ansi) return false;
+    if (!unicode) return false;
 
     if (!OpenClipboardWithRetry(owner)) return false;
     bool done = EmptyClipboard() != FALSE;
-    // The clipboard owns a block once it has taken it.
+    // The clipboard owns the block once it has taken it. The 8-bit forms are left to
+    // Windows, which makes them from this text when a program asks.
     if (done && SetClipboardData(CF_UNICODETEXT, unicode.get()))
         unicode.release();
-    else
-        done = false;
-    if (done && SetClipboardData(CF_TEXT, ansi.get()))
-        ansi.release();
     else
         done = false;
     CloseClipboard();

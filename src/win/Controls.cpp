@@ -112,6 +112,8 @@ TControl::~TControl() {
     DestroyHandle();
     if (parent_) parent_->RemoveChild(this);
     for (TControl* child : children_) child->parent_ = nullptr;
+    // Dispatches still on the stack (the handler that destroyed this control) see it gone.
+    *alive_ = false;
 }
 
 void TControl::RemoveChild(TControl* child) { std::erase(children_, child); }
@@ -176,6 +178,11 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         handle_ = nullptr;
         return wasSubclassed ? DefSubclassProc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
     }
+    // A handler may destroy this control: a modal loop inside it (a message box) lets the
+    // user turn the page it lives on or close the window. The token outlives the control,
+    // and once it says the control is gone nothing here touches it again.
+    const std::shared_ptr<const bool> alive = alive_;
+    const auto gone = [&alive] { return !*alive; };
     try {
         LRESULT result = 0;
         switch (msg) {
@@ -208,6 +215,7 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_MOUSEMOVE:
             TrackMouse();
+            if (gone()) return 0;
             if (OnMouseMove) OnMouseMove(this, ShiftFromKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             break;
         case WM_MOUSELEAVE:
@@ -239,14 +247,15 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             break;
         }
-        if (!handle_) return 0;
+        if (gone() || !handle_) return 0;
         if (HandleMessage(msg, wParam, lParam, result)) return result;
+        if (gone()) return 0;
         if (msg == WM_SIZE && wParam != SIZE_MINIMIZED && OnResize && parent_) OnResize(this);
     } catch (const std::exception& e) {
         ShowException(e);
         return 0;
     }
-    if (!handle_) return 0;
+    if (gone() || !handle_) return 0;
     return DefaultHandling(msg, wParam, lParam);
 }
 
@@ -820,9 +829,18 @@ bool TPaintBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     case WM_KILLFOCUS:
         if (OnExit) OnExit(this);
         return false;
+    case WM_UPDATEUISTATE:
+        // Focus marks shown or hidden (hidden until the keyboard is used, as the user's
+        // setting has it): the system records the new state, then the box paints by it.
+        result = DefaultHandling(msg, wParam, lParam);
+        if (HIWORD(wParam) & UISF_HIDEFOCUS) InvalidateRect(Handle(), nullptr, FALSE);
+        return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         const WORD key = static_cast<WORD>(wParam);
+        // The keyboard is in use: focus marks show from now on, as on any standard control.
+        if (msg == WM_KEYDOWN && TabStop())
+            SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
         // The menu key and Shift+F10 ask for the context menu, as on any Windows control.
         if (key == VK_APPS || (key == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_MENU) >= 0)) {
             swallowKeyUp_ = key;

@@ -2,7 +2,9 @@
 // The controls layer: one thin wrapper per control kind around its window, with
 // std::function event slots named after the events they carry. A wrapper is attached to
 // its window at creation and detached before the window goes, so no message reaches a
-// destroyed wrapper. Every message handler runs inside the default error handling.
+// destroyed wrapper. A handler may destroy its own control (and so the window the message
+// was for); the dispatcher then touches neither again. Every message handler runs inside
+// the default error handling.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -127,6 +129,8 @@ private:
     int rightGap_ = -1;  // distance to the parent's right edge while anchored there
     HFONT font_ = nullptr;
     bool mouseInside_ = false;
+    // True while the control exists; shared with the dispatches under way.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
@@ -206,7 +210,8 @@ protected:
 };
 
 // A control that paints itself through OnPaint. As a tab stop (a tab order of 0 or more) it
-// also takes the keyboard focus, from Tab and from a click, and reports keys.
+// also takes the keyboard focus, from Tab and from a click, and reports keys. It repaints
+// when the window shows or hides focus marks, and a key pressed in it shows them.
 class TPaintBox : public TControl {
 public:
     explicit TPaintBox(TControl* parent);

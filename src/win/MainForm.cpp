@@ -260,7 +260,12 @@ void TFormMain::BindEvents() {
         return TrayIcon->HandleMessage(msg, wParam, lParam);
     };
     // The icon leaves the notification area with the window it belongs to.
-    OnHandleDestroying = [this](TObject*) { TrayIcon->RemoveFromShell(); };
+    OnHandleDestroying = [this](TObject*) {
+        TrayIcon->RemoveFromShell();
+        // Accessibility clients may keep the board's object: from now on it answers that
+        // the board is gone instead of reaching a form without windows.
+        if (FBoardAccessible) FBoardAccessible->Disconnect();
+    };
     TrayIcon->OnClick = [this](TObject* s) { TrayIconClick(s); };
     ApplicationProperties->OnQueryEndSession = [this](bool& cancel) { ApplicationPropertiesQueryEndSession(cancel); };
     UniqueInstance->OnOtherInstance = [this](TObject* s, int count, const std::vector<std::string>& params) {
@@ -380,9 +385,11 @@ void TFormMain::PaintBoxPaint(TObject*) {
                          GetSysColor(COLOR_BTNFACE));
     HDC canvas = PaintBox->Canvas();
     const int width = PaintBox->ClientWidth();
-    // The current picture carries the system's focus mark while the board has the focus.
+    // The current picture carries the system's focus mark while the board has the focus,
+    // unless the window hides focus marks until the keyboard is used (the user's setting).
     const int current = FBoardKeyboard.Current();
-    if (PaintBox->Focused() && IsEmoticonIndex(current)) {
+    const bool hideFocus = (SendMessageW(PaintBox->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+    if (PaintBox->Focused() && !hideFocus && IsEmoticonIndex(current)) {
         const TGridPoint at = CellTopLeft(current, width);
         const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
         DrawFocusRect(canvas, &cell);
@@ -421,7 +428,8 @@ void TFormMain::FormResize(TObject*) {
 // pointer set.
 
 void TFormMain::InvalidateBoardCell(int index) {
-    if (!IsEmoticonIndex(index)) return;
+    // Without its window there is nothing to repaint (a null window would mean all of them).
+    if (!IsEmoticonIndex(index) || !PaintBox->Handle()) return;
     const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth());
     const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
     InvalidateRect(PaintBox->Handle(), &cell, FALSE);
@@ -571,9 +579,14 @@ void TFormMain::PageControlChange(TObject*) {
         // next visit tries again.
         auto scrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
         {
-            // A copy of the hidden image's picture; the image keeps its own.
+            // A copy of the hidden image's picture; the image keeps its own. A picture that
+            // cannot be read is left out, as an empty one is: the credits run without it.
             TPicture picture;
-            picture.LoadFromData(ImageAbout->PictureData);
+            try {
+                picture.LoadFromData(ImageAbout->PictureData);
+            } catch (const std::runtime_error&) {
+                picture.Clear();
+            }
             scrollingText->SetPicture(picture);
         }
         scrollingText->Name = "About";

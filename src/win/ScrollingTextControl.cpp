@@ -60,10 +60,16 @@ public:
         previousBitmap_ = nullptr;
         bitmap_.reset();
         ReleaseBackdrop();
-        textRect_ = RECT{0, 0, width, height};
-        width_ = width;
-        height_ = height;
-        if (width == 0 || height == 0) return;
+        // The image takes its new size only with its new bitmap: after a failed allocation
+        // it has none, so the next preparation tries again, also at the same size.
+        width_ = 0;
+        height_ = 0;
+        textRect_ = RECT{};
+        if (width == 0 || height == 0) {
+            width_ = width;
+            height_ = height;
+            return;
+        }
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
         bi.bmiHeader.biWidth = width;
@@ -75,6 +81,9 @@ public:
         bitmap_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         if (!bitmap_) throw std::runtime_error("Failed to create bitmap");
         previousBitmap_ = SelectObject(dc_.get(), bitmap_.get());
+        width_ = width;
+        height_ = height;
+        textRect_ = RECT{0, 0, width, height};
         ++allocations_;
     }
 
@@ -133,9 +142,7 @@ public:
     // The picture was replaced: its flattened copy and the backdrop are made again at the
     // next draw.
     void PictureChanged() {
-        if (flatDc_ && previousFlat_) SelectObject(flatDc_.get(), previousFlat_);
-        previousFlat_ = nullptr;
-        flat_.reset();
+        ReleaseFlat();
         ReleaseBackdrop();
     }
 
@@ -224,8 +231,17 @@ private:
         backdrop_.reset();
     }
 
+    void ReleaseFlat() {
+        if (flatDc_ && previousFlat_) SelectObject(flatDc_.get(), previousFlat_);
+        previousFlat_ = nullptr;
+        flat_.reset();
+    }
+
+    // Blends the picture over the background colour once. Only the old flattened copy goes:
+    // the backdrop may be the one being made right now (it records its own colour, so a
+    // backdrop of another colour is made again anyway).
     void Flatten() {
-        PictureChanged();
+        ReleaseFlat();
         if (!flatDc_) flatDc_.reset(CreateCompatibleDC(nullptr));
         if (!flatDc_) return;
         BITMAPINFO bi{};
@@ -359,8 +375,9 @@ void TScrollingText::ApplyPosition() {
     TControl::ApplyPosition();
     // Every change of position or size prepares the buffer again, whether on or off.
     if (bounds_ == FPreparedBounds) return;
-    FPreparedBounds = bounds_;
+    // Recorded once prepared: a preparation that failed is tried again at the same bounds.
     PrepareBuffer();
+    FPreparedBounds = bounds_;
 }
 
 void TScrollingText::TimerTick() {

@@ -468,6 +468,47 @@ TEST_F(ScrollingTextTest, ResizingKeepsTheScrollPositionAndTheNextTickUsesTheNew
     EXPECT_EQ(canvas.texts.back(), (TDrawnText{(300 - 7) / 2, -5, "b", TFontStyle::fsRegular, kBlack}));
 }
 
+// The text is placed below the bottom edge by the first preparation that has a height. A
+// control first laid out at zero height (a page not sized yet), even one already on and
+// ticking, starts from the bottom edge once it gets its size; a text that has scrolled to
+// an offset of exactly -1 is not mistaken for an unplaced one.
+struct PlacementStep {
+    int height;  // prepare at 100 by this height; 0 ticks
+    int ticks;   // then this many ticks
+};
+struct PlacementCase {
+    const char* name;
+    std::vector<PlacementStep> steps;
+    int offset;
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, TheTextIsPlacedAtTheFirstPreparationWithAHeight) {
+    TScrollingTextModel model;
+    RecordingCanvas canvas;
+    model.Lines() = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    model.SetActive(true, 100, GetParam().steps.front().height, canvas);
+    bool first = true;
+    for (const PlacementStep& step : GetParam().steps) {
+        if (!first) model.PrepareBuffer(100, step.height, canvas);
+        first = false;
+        for (int i = 0; i < step.ticks; ++i) model.TimerTick(canvas);
+    }
+    EXPECT_EQ(model.Offset(), GetParam().offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    testing::Values(PlacementCase{"ZeroThenReal", {{0, 0}, {100, 0}}, 100},
+                    PlacementCase{"ZeroTickingThenReal", {{0, 5}, {100, 0}}, 100},
+                    PlacementCase{"ZeroTickingThenRealTicking", {{0, 40}, {100, 3}}, 97},
+                    PlacementCase{"ZeroTwiceThenReal", {{0, 3}, {0, 2}, {60, 2}}, 58},
+                    PlacementCase{"RealThenZeroKeepsThePosition", {{100, 10}, {0, 0}, {100, 0}}, 90},
+                    PlacementCase{"ScrolledToMinusOneThenResized", {{100, 101}, {40, 0}}, -1}),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ScrollingTextTest, EditsToTheLinesShowFromTheNextTick) {
     SwitchOn({"a"});
     Ticks(1);

@@ -6,8 +6,11 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AboutText.h"
@@ -275,6 +278,215 @@ TEST_F(ScrollingTextControlTest, TicksReuseTheBufferAndTheFonts) {
     EXPECT_EQ(control->BufferAllocations(), 1);
 }
 
+namespace {
+
+// Makes GDI objects until the process can have no more, as a program at the system's limit
+// of GDI objects does, and frees them when it goes.
+class TGdiExhaustion {
+public:
+    TGdiExhaustion() {
+        while (objects_.size() < 1000000) {
+            HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+            if (!brush) break;
+            objects_.push_back(brush);
+        }
+    }
+    ~TGdiExhaustion() {
+        for (HBRUSH brush : objects_) DeleteObject(brush);
+    }
+    TGdiExhaustion(const TGdiExhaustion&) = delete;
+    TGdiExhaustion& operator=(const TGdiExhaustion&) = delete;
+    size_t Count() const { return objects_.size(); }
+
+private:
+    std::vector<HBRUSH> objects_;
+};
+
+}  // namespace
+
+// A new control whose first bitmap cannot be made (the process is out of GDI objects) fails
+// that preparation; once objects are free again the same call, at the same size, makes it,
+// and the credits show. The window has its size beforehand, so that only the bitmap fails.
+class BufferRetryTest : public ScrollingTextControlTest, public testing::WithParamInterface<const char*> {
+protected:
+    void Prepare(TScrollingText& fresh) {
+        if (std::string(GetParam()) == "SwitchingOn")
+            fresh.SetActive(true);
+        else
+            fresh.SetBounds(0, 0, 250, 120);
+    }
+};
+
+TEST_P(BufferRetryTest, AFailedBufferIsMadeByTheNextPreparation) {
+    control.reset();
+    auto fresh = std::make_unique<TScrollingText>(form.get());
+    fresh->Lines() = {"#Heading", "Plain line"};
+    MoveWindow(fresh->Handle(), 0, 0, 250, 120, TRUE);
+    PumpMessages(20);
+    {
+        TGdiExhaustion exhaustion;
+        ASSERT_GT(exhaustion.Count(), 1000u);
+        EXPECT_THROW(Prepare(*fresh), std::runtime_error);
+    }
+    EXPECT_EQ(fresh->BufferAllocations(), 0);
+
+    Prepare(*fresh);
+    EXPECT_EQ(fresh->BufferAllocations(), 1) << "made at the same size";
+    EXPECT_EQ(fresh->BufferWidth(), 250);
+    EXPECT_EQ(fresh->BufferHeight(), 120);
+    EXPECT_EQ(fresh->Model().Offset(), 120) << "the text waits just below the bottom edge";
+    fresh->SetActive(true);
+    while (fresh->Model().Offset() > 0) fresh->TimerTick();
+    EXPECT_TRUE(AnyPixelInRows(fresh->BufferDC(), 250, 0, fresh->Model().LineHeight(), IsBlackish));
+    EXPECT_EQ(GetPixel(fresh->BufferDC(), 249, 119), RGB(255, 255, 255)) << "the white background";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BufferRetryTest, testing::Values("SwitchingOn", "SettingTheBounds"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_F(ScrollingTextControlTest, AfterANewPictureOnlyOneTickRepaintsTheWholeControl) {
+    control->Lines() = {"One line"};
+    control->SetActive(true);
+    ScrollToTop();
+    TPicture picture;
+    picture.LoadFromData(AboutPictureData());
+    control->SetPicture(picture);
+    auto invalidatedByTick = [&] {
+        ValidateRect(control->Handle(), nullptr);
+        control->TimerTick();
+        RECT r{};
+        GetUpdateRect(control->Handle(), &r, FALSE);
+        return r;
+    };
+    const RECT first = invalidatedByTick();
+    EXPECT_EQ(first.right - first.left, 300) << "background and picture made again";
+    EXPECT_EQ(first.bottom - first.top, 160);
+    EXPECT_EQ(GetPixel(control->BufferDC(), 150, 80), RGB(223, 223, 223)) << "the new picture";
+    // From then on a tick repaints only around the line that moved.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const RECT next = invalidatedByTick();
+        EXPECT_FALSE(IsRectEmpty(&next));
+        EXPECT_LT(next.right - next.left, 300);
+        EXPECT_LE(next.bottom - next.top, 2 * control->Model().LineHeight());
+    }
+    EXPECT_EQ(GetPixel(control->BufferDC(), 150, 80), RGB(223, 223, 223));
+}
+
+// ---------------------------------------------------------------------------------------
+// A control destroyed by a handler of its own message (a message box's modal loop inside a
+// handler lets the user turn the page or close the window).
+
+namespace {
+
+// A paint box in storage of the test's own. Deleting it runs its real destructor and then
+// writes back what the box held just before, as freed memory still holds an object's
+// former contents until it is used again: a dispatcher that goes on with the box after its
+// own handler destroyed it reads a window handle that is not null and calls the box's
+// HandleMessage or OnResize, which count it.
+class TDoomedBox : public TPaintBox {
+public:
+    explicit TDoomedBox(TControl* parent) : TPaintBox(parent) {
+        OnResize = [](TObject*) {
+            if (destroyed) ++touchedAfterwards;
+        };
+    }
+    ~TDoomedBox() override { destroyed = true; }
+
+    static void* operator new(size_t size) {
+        if (size > sizeof(storage)) throw std::bad_alloc();
+        return storage;
+    }
+    static void operator delete(void* p, size_t size) { std::memcpy(p, image, size); }
+
+    // Deletes the box, as a handler that ends its own control does.
+    static void DestroyFromHandler() {
+        TDoomedBox* box = std::exchange(current, nullptr);
+        std::memcpy(image, static_cast<const void*>(box), sizeof(TDoomedBox));
+        delete box;
+    }
+
+    static inline TDoomedBox* current = nullptr;
+    static inline UINT destroyInHandleMessage = 0;  // a message whose own handling destroys the box
+    static inline bool destroyed = false;
+    static inline int touchedAfterwards = 0;
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (destroyed) {
+            ++touchedAfterwards;
+            result = 0;
+            return true;
+        }
+        if (msg == destroyInHandleMessage) {
+            DestroyFromHandler();
+            return false;
+        }
+        return TPaintBox::HandleMessage(msg, wParam, lParam, result);
+    }
+
+private:
+    alignas(std::max_align_t) static inline unsigned char storage[sizeof(TPaintBox) + 64];
+    alignas(std::max_align_t) static inline unsigned char image[sizeof(TPaintBox) + 64];
+};
+
+enum class TDestroyedIn { OnMouseDown, OnMouseEnter, OnMouseMove, OnMouseLeave, HandleMessage };
+
+struct TDestroyCase {
+    const char* name;
+    UINT msg;
+    WPARAM wParam;
+    TDestroyedIn where;
+};
+void PrintTo(const TDestroyCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class DestroyedByItsHandlerTest : public testing::TestWithParam<TDestroyCase> {};
+
+TEST_P(DestroyedByItsHandlerTest, TheDispatcherLeavesTheDestroyedControlAlone) {
+    const TDestroyCase& c = GetParam();
+    TMessageBoxRecorder boxes(IDOK);
+    TForm form;
+    form.SetClientSize(200, 100);
+    form.Show();
+    TDoomedBox::destroyed = false;
+    TDoomedBox::touchedAfterwards = 0;
+    TDoomedBox::destroyInHandleMessage = 0;
+    TDoomedBox* box = new TDoomedBox(&form);
+    TDoomedBox::current = box;
+    box->SetBounds(0, 0, 100, 50);
+    PumpMessages(20);
+    auto destroy = [](auto&&...) { TDoomedBox::DestroyFromHandler(); };
+    switch (c.where) {
+    case TDestroyedIn::OnMouseDown: box->OnMouseDown = destroy; break;
+    case TDestroyedIn::OnMouseEnter: box->OnMouseEnter = destroy; break;
+    case TDestroyedIn::OnMouseMove: box->OnMouseMove = destroy; break;
+    case TDestroyedIn::OnMouseLeave: box->OnMouseLeave = destroy; break;
+    case TDestroyedIn::HandleMessage: TDoomedBox::destroyInHandleMessage = c.msg; break;
+    }
+    HWND hwnd = box->Handle();
+
+    SendMessageW(hwnd, c.msg, c.wParam, MAKELPARAM(10, 10));
+    EXPECT_TRUE(TDoomedBox::destroyed);
+    EXPECT_EQ(TDoomedBox::current, nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(TDoomedBox::touchedAfterwards, 0) << "the dispatcher went on with the destroyed control";
+    EXPECT_TRUE(form.Controls().empty());
+    EXPECT_THAT(boxes.Shown(), testing::IsEmpty());
+    PumpMessages(20);
+    EXPECT_EQ(TDoomedBox::touchedAfterwards, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DestroyedByItsHandlerTest,
+    testing::Values(TDestroyCase{"MouseDown", WM_LBUTTONDOWN, MK_LBUTTON, TDestroyedIn::OnMouseDown},
+                    TDestroyCase{"MouseEnter", WM_MOUSEMOVE, 0, TDestroyedIn::OnMouseEnter},
+                    TDestroyCase{"MouseMove", WM_MOUSEMOVE, 0, TDestroyedIn::OnMouseMove},
+                    TDestroyCase{"MouseLeave", WM_MOUSELEAVE, 0, TDestroyedIn::OnMouseLeave},
+                    TDestroyCase{"ItsOwnHandlingOfASize", WM_SIZE, SIZE_RESTORED, TDestroyedIn::HandleMessage}),
+    [](const testing::TestParamInfo<TDestroyCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------
 // The About page.
 
@@ -460,13 +672,140 @@ TEST_F(AboutPageTest, MinimisingToTheTrayLeavesTheAboutPageAndStopsTheControl) {
     f.CheckBoxHideOnMinimize->SetChecked(true);
     TurnTo(*f.TabSheetAbout);
     HWND hwnd = f.ScrollingText()->Handle();
+    ASSERT_EQ(changes, 1);
     ShowWindow(f.Handle(), SW_MINIMIZE);
     PumpMessages();
     ASSERT_FALSE(IsWindowVisible(f.Handle()));
     EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get());
     EXPECT_EQ(f.ScrollingText(), nullptr) << "no timer runs behind the tray icon";
     EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(changes, 1) << "the page control raised no change: the program chose the page";
+
+    // Back from the tray on the Main page; the next visit starts the credits afresh.
+    f.TrayIconClick(f.TrayIcon.get());
+    PumpMessages();
+    ASSERT_TRUE(IsWindowVisible(f.Handle()));
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get());
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_NE(f.ScrollingText(), nullptr);
+    EXPECT_EQ(f.ScrollingText()->Model().Offset(), PageHeight());
+    EXPECT_TRUE(f.ScrollingText()->TimerEnabled());
 }
+
+TEST_F(AboutPageTest, MinimisingToTheTaskbarKeepsTheCreditsRunning) {
+    TFormMain& f = *form;
+    f.CheckBoxHideOnMinimize->SetChecked(false);
+    TurnTo(*f.TabSheetAbout);
+    TScrollingText* st = f.ScrollingText();
+    ASSERT_NE(st, nullptr);
+    ShowWindow(f.Handle(), SW_MINIMIZE);
+    PumpMessages(300);
+    ASSERT_TRUE(IsIconic(f.Handle()));
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetAbout.get());
+    EXPECT_EQ(f.ScrollingText(), st);
+    EXPECT_TRUE(st->TimerEnabled());
+    EXPECT_LT(st->Model().Offset(), PageHeight());
+}
+
+TEST_F(AboutPageTest, CreditsLaidOutAtZeroHeightEnterFromTheBottomOnceThePageHasItsSize) {
+    TFormMain& f = *form;
+    f.CheckBoxSnapToGrid->SetChecked(false);
+    const int height = f.Height();
+    f.SetClientSize(f.Width(), 0);
+    PumpMessages();
+    ASSERT_EQ(PageHeight(), 0);
+    f.PageControl->SetActivePage(f.TabSheetAbout.get());
+    f.PageControlChange(f.PageControl.get());
+    TScrollingText* st = f.ScrollingText();
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->BufferHeight(), 0);
+    PumpMessages(300);  // the timer runs meanwhile
+    EXPECT_TRUE(st->TimerEnabled());
+
+    f.SetClientSize(f.Width(), height);
+    ASSERT_GT(PageHeight(), 50);
+    EXPECT_EQ(st->BufferHeight(), PageHeight());
+    EXPECT_EQ(st->Model().Offset(), PageHeight()) << "the first line waits just below the bottom edge";
+    PumpMessages(300);
+    EXPECT_LT(st->Model().Offset(), PageHeight());
+    EXPECT_GT(st->Model().Offset(), PageHeight() - 40);
+}
+
+// A credits link whose opening turns the page: the shell's open can show a message box,
+// whose modal loop lets the user turn the page while the press is still being handled.
+TEST_F(AboutPageTest, TurningThePageWhileTheCreditsLinkOpensEndsTheCreditsCleanly) {
+    TFormMain& f = *form;
+    AboutLinkTarget = "http://grinpad.example/about";
+    std::vector<std::string> opened;
+    const TOpenAddressService previous = SetOpenAddressService([&](const std::string& address) {
+        opened.push_back(address);
+        ClickTab(f, *f.TabSheetMain);
+    });
+    TurnTo(*f.TabSheetAbout);
+    TScrollingText& st = *f.ScrollingText();
+    HWND hwnd = st.Handle();
+    while (st.Model().Offset() > 0) st.TimerTick();
+    const int lineHeight = st.Model().LineHeight();
+    const LPARAM onLink = MAKELPARAM(100, 10 * lineHeight + lineHeight / 2);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, onLink);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onLink);
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, onLink);
+    SetOpenAddressService(previous);
+
+    EXPECT_THAT(opened, testing::ElementsAre("http://grinpad.example/about"));
+    EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetMain.get());
+    EXPECT_EQ(f.ScrollingText(), nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_THAT(boxes->Shown(), testing::IsEmpty());
+    PumpMessages(100);
+    TurnTo(*f.TabSheetAbout);
+    ASSERT_NE(f.ScrollingText(), nullptr) << "the page works as before";
+    EXPECT_TRUE(f.ScrollingText()->TimerEnabled());
+}
+
+// A picture that cannot be read is left out without a word, as an empty one is: the
+// credits run over the plain background, on every visit.
+struct TPictureCase {
+    const char* name;
+    std::vector<unsigned char> (*data)();
+};
+void PrintTo(const TPictureCase& c, std::ostream* os) { *os << c.name; }
+
+class AboutPictureTest : public AboutPageTest, public testing::WithParamInterface<TPictureCase> {};
+
+TEST_P(AboutPictureTest, CreditsRunWithoutAPictureThatCannotBeRead) {
+    TFormMain& f = *form;
+    f.ImageAbout->PictureData = GetParam().data();
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        TurnTo(*f.TabSheetAbout);
+        TScrollingText* st = f.ScrollingText();
+        ASSERT_NE(st, nullptr);
+        EXPECT_TRUE(st->Picture().Empty());
+        EXPECT_TRUE(st->TimerEnabled());
+        st->TimerTick();
+        EXPECT_EQ(GetPixel(st->BufferDC(), st->BufferWidth() / 2, st->BufferHeight() / 2), RGB(255, 255, 255));
+        TurnTo(*f.TabSheetMain);
+    }
+    EXPECT_THAT(boxes->Shown(), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AboutPictureTest,
+    testing::Values(TPictureCase{"Empty", [] { return std::vector<unsigned char>{}; }},
+                    TPictureCase{"NotAPicture",
+                                 [] {
+                                     const std::string text = "this is no picture";
+                                     return std::vector<unsigned char>(text.begin(), text.end());
+                                 }},
+                    TPictureCase{"CutShort",
+                                 [] {
+                                     std::vector<unsigned char> data = AboutPictureData();
+                                     data.resize(std::min<size_t>(data.size(), 120));
+                                     return data;
+                                 }}),
+    [](const testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AboutPageTest, DestroyingTheWindowOnTheAboutPageDestroysTheControl) {
     TFormMain& f = *form;

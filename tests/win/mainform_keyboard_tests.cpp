@@ -1,5 +1,6 @@
 // The board by keyboard on the real window: focus, moves, type-ahead, the focus mark,
-// page turns, copy to the real clipboard, and what screen readers see of it.
+// page turns, copy to the real clipboard, and what screen readers see of it, also once the
+// window has gone.
 
 #include <gmock/gmock.h>
 #include <oleacc.h>
@@ -9,6 +10,7 @@
 
 #include "BoardAccessible.h"
 #include "BoardGeometry.h"
+#include "Clipboard.h"
 #include "MainFormFixture.h"
 #include "WinText.h"
 
@@ -496,4 +498,187 @@ TEST_F(BoardKeyboardTest, ScreenReadersSeeAListOfTheCodesThatFollowsTheKeys) {
     // A client that keeps the object past the window gets an error, not a crash.
     Destroy();
     EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED);
+}
+
+TEST_F(BoardKeyboardTest, TheAccessibleObjectLetsGoWhenTheWindowIsDestroyed) {
+    TFormMain& f = *form;
+    ComPtr<IAccessible> acc;
+    ASSERT_EQ(AccessibleObjectFromWindow(f.PaintBox->Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(acc.GetAddressOf())),
+              S_OK);
+    TabToBoard();
+    ASSERT_EQ(f.CurrentEmoticon(), 0);
+    PutOnClipboard(L"before");
+    const std::string status = f.StatusBar->SimpleText();
+
+    // The window goes while the form lives on (a session end that closes the program, say).
+    DestroyWindow(f.Handle());
+    PumpMessages();
+    ASSERT_EQ(f.PaintBox->Handle(), nullptr);
+
+    // Another program's window, fully painted: nothing of this program may repaint it.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    UpdateWindow(other);
+    ValidateRect(other, nullptr);
+
+    LONG count = 0;
+    EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    EXPECT_EQ(acc->accSelect(SELFLAG_TAKESELECTION, Child(6)), RPC_E_DISCONNECTED);
+    EXPECT_EQ(acc->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(7)), RPC_E_DISCONNECTED);
+    EXPECT_EQ(acc->accDoDefaultAction(Child(6)), RPC_E_DISCONNECTED);
+    EXPECT_EQ(NameOf(acc.Get(), 6), L"<none>");
+    EXPECT_EQ(f.CurrentEmoticon(), 0) << "no client call reaches the form";
+    EXPECT_EQ(f.StatusBar->SimpleText(), status);
+    EXPECT_EQ(ClipboardUnicode(), L"before");
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(other, &update, FALSE)) << "another window was made to repaint";
+    DestroyWindow(other);
+}
+
+// The copy puts Unicode text on the clipboard; a program that asks for 8-bit text gets it in
+// the ANSI code page of the copy's locale, as from any Unicode program, never as UTF-8.
+TEST_F(BoardKeyboardTest, CopiedTextReachesEightBitReadersInTheirCodePage) {
+    TFormMain& f = *form;
+    const std::wstring texts[] = {L"(smile)", L"(caf\u00e9)", L"(\u00e0 \u00f7 \u00b1)", L"(\u65e5\u672c)"};
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(Narrow(text));
+        ASSERT_TRUE(CopyTextToClipboard(f.Handle(), Narrow(text)));
+        EXPECT_EQ(ClipboardUnicode(), text);
+
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        LCID locale = MAKELCID(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0))), SORT_DEFAULT);
+        if (HANDLE data = GetClipboardData(CF_LOCALE)) {
+            if (const auto* lcid = static_cast<const LCID*>(GlobalLock(data))) {
+                locale = *lcid;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        UINT codePage = 0;
+        ASSERT_GT(GetLocaleInfoW(locale, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                 reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)),
+                  0);
+        ASSERT_NE(codePage, static_cast<UINT>(CP_UTF8)) << "an 8-bit code page tells the two apart";
+        const int size = WideCharToMultiByte(codePage, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string expected(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(codePage, 0, text.c_str(), -1, expected.data(), size, nullptr, nullptr);
+        expected.resize(static_cast<size_t>(size) - 1);
+        EXPECT_EQ(ClipboardAnsi(), expected);
+        if (text != L"(smile)") {
+            EXPECT_NE(ClipboardAnsi(), Narrow(text)) << "UTF-8 bytes as 8-bit text";
+        }
+    }
+}
+
+TEST_F(BoardKeyboardTest, SelectingThroughTheObjectTakesTheFocusOnlyWhileTheBoardIsShown) {
+    TFormMain& f = *form;
+    ComPtr<IAccessible> acc;
+    ASSERT_EQ(AccessibleObjectFromWindow(f.PaintBox->Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(acc.GetAddressOf())),
+              S_OK);
+    struct Case {
+        const char* name;
+        TTabSheet* page;
+        bool hideWindow;
+        bool boardTakesFocus;
+    };
+    const Case cases[] = {
+        {"Main page", f.TabSheetMain.get(), false, true},
+        {"Tools page", f.TabSheetTools.get(), false, false},
+        {"About page", f.TabSheetAbout.get(), false, false},
+        {"window in the tray", f.TabSheetMain.get(), true, false},
+    };
+    LONG child = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.Show();
+        f.PageControl->SetActivePage(c.page);
+        f.PageControlChange(f.PageControl.get());
+        SetFocus(f.PageControl->Handle());
+        if (c.hideWindow) f.Hide();
+        PumpThroughLoop();
+        const HWND before = GetFocus();
+        ASSERT_NE(before, f.PaintBox->Handle());
+
+        ++child;
+        EXPECT_EQ(acc->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(child)), S_OK);
+        EXPECT_EQ(f.CurrentEmoticon(), child - 1) << "the picture becomes current in any case";
+        EXPECT_EQ(GetFocus(), c.boardTakesFocus ? f.PaintBox->Handle() : before);
+        PumpThroughLoop();
+    }
+}
+
+namespace {
+
+// Windows keeps each window's "hide focus marks" state: WM_QUERYUISTATE answers it, and a
+// WM_CHANGEUISTATE that changes it comes back as WM_UPDATEUISTATE. Wine 8 keeps none
+// (measured: WM_QUERYUISTATE answers 0 and WM_CHANGEUISTATE changes nothing), so this plays
+// the system's part for the board's window, on top of the board's own handling.
+struct TUiState {
+    LRESULT state = 0;
+    std::vector<WPARAM> changes;  // the WM_CHANGEUISTATE requests the board sent
+};
+
+LRESULT CALLBACK UiStateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+    auto* ui = reinterpret_cast<TUiState*>(ref);
+    auto apply = [&](LRESULT state) {
+        return LOWORD(wParam) == UIS_SET     ? state | HIWORD(wParam)
+               : LOWORD(wParam) == UIS_CLEAR ? state & ~static_cast<LRESULT>(HIWORD(wParam))
+                                             : state;
+    };
+    switch (msg) {
+    case WM_QUERYUISTATE:
+        return ui->state;
+    case WM_CHANGEUISTATE:
+        ui->changes.push_back(wParam);
+        if (apply(ui->state) != ui->state) SendMessageW(hwnd, WM_UPDATEUISTATE, wParam, 0);
+        return 0;
+    case WM_UPDATEUISTATE:
+        ui->state = apply(ui->state);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+constexpr UINT_PTR kUiStateSubclass = 0x5549;
+
+}  // namespace
+
+TEST_F(BoardKeyboardTest, FocusMarkHonoursTheHideFocusStateUntilTheKeyboardIsUsed) {
+    TFormMain& f = *form;
+    TUiState ui;
+    HWND board = f.PaintBox->Handle();
+    ASSERT_TRUE(SetWindowSubclass(board, &UiStateProc, kUiStateSubclass, reinterpret_cast<DWORD_PTR>(&ui)));
+    TabToBoard();
+    ASSERT_GT(MarkedPixelsBelow(f, 0), 5);
+
+    // The system hides focus marks, as Windows does for a user who works by mouse: the mark
+    // goes at once, and a click shows none.
+    SendMessageW(board, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    EXPECT_EQ(GetFocus(), board);
+    EXPECT_EQ(MarkedPixelsBelow(f, 0), 0) << "the mark goes at once";
+    const LPARAM at = MAKELPARAM(25 + 5, 5);  // sad
+    SendMessageW(board, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(board, WM_LBUTTONUP, 0, at);
+    PumpThroughLoop();
+    ASSERT_EQ(f.CurrentEmoticon(), 1);
+    EXPECT_EQ(MarkedPixelsBelow(f, 1), 0) << "a click shows no mark";
+    EXPECT_THAT(ui.changes, testing::IsEmpty()) << "a click is no keyboard use";
+
+    // A key in the board: the board asks for the marks, and the mark shows.
+    PressKey(VK_RIGHT);
+    ASSERT_EQ(f.CurrentEmoticon(), 2);
+    EXPECT_THAT(ui.changes, testing::Contains(MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)));
+    EXPECT_EQ(ui.state & UISF_HIDEFOCUS, 0);
+    EXPECT_GT(MarkedPixelsBelow(f, 2), 5);
+
+    // Hidden and shown again by the system: the mark follows at once each time.
+    SendMessageW(board, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    EXPECT_EQ(MarkedPixelsBelow(f, 2), 0);
+    SendMessageW(board, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    EXPECT_GT(MarkedPixelsBelow(f, 2), 5);
+    RemoveWindowSubclass(board, &UiStateProc, kUiStateSubclass);
 }
