@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "ResourceIds.h"
+#include "StartupProfile.h"
 
 namespace grinpad {
 
@@ -31,8 +32,14 @@ HICON TApplication::SmallIcon() const {
 int TApplication::Run() {
     if (terminated_) return 0;
     if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
+    profile::Mark("shown");
+    profile::MarkAtIdle("painted, message loop idle");
     MSG msg;
     for (;;) {
+        if (profile::Enabled()) {
+            MSG waiting;
+            if (!PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE)) profile::Idle();
+        }
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);
         if (got == -1) return 1;

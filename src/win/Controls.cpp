@@ -9,6 +9,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "StartupProfile.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -1124,8 +1125,16 @@ void TPageControl::SelectNextPage(bool forward) {
 
 bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
     if (hdr->code == TCN_SELCHANGE) {
+        TTabSheet* page = ActivePage();
+        const std::string name = profile::Enabled() && page ? page->Name : std::string();
+        if (profile::Enabled()) profile::detail::Write("turn to " + name + ": asked");
         ShowActive();
+        if (profile::Enabled()) profile::detail::Write("turn to " + name + ": page shown");
         if (OnChange) OnChange(this);
+        if (profile::Enabled()) {
+            profile::detail::Write("turn to " + name + ": change handler done");
+            profile::detail::WriteAtIdle("turn to " + name + ": painted, message loop idle");
+        }
         result = 0;
         return true;
     }

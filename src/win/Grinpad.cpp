@@ -13,6 +13,7 @@
 #include "DragDropWin32.h"
 #include "UniqueInstance.h"
 #include "MainForm.h"
+#include "StartupProfile.h"
 
 using namespace grinpad;
 
@@ -34,16 +35,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // A program that users run from their Downloads folder loads DLLs from system32 only.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
+    profile::Start();
 
     // Module initialisation: OLE for the drag-and-drop layer (the emoticon codes are constant).
     OleSession ole;
+    profile::Mark("OLE initialised");
 
     return RunGuarded([] {
         AppVersion = GetAppVersion();
+        profile::Mark("version read");
         const bool startIconized = ReadStartIconized();
+        profile::Mark("start-iconized setting read");
 
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
         InitCommonControlsEx(&controls);
+        profile::Mark("common controls initialised");
         Application().Title = "Grinpad";
         if (startIconized) Application().ShowMainForm = false;
 
@@ -54,9 +60,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             TUniqueInstance::NotifyRunningInstance(identity, CommandLineParameters());
             return 0;
         }
+        profile::Mark("single instance claimed");
 
         auto form = std::make_unique<TFormMain>();
         Application().MainForm = form.get();
+        profile::Mark("main window created (FormCreate done)");
         const int exitCode = Application().Run();
         Application().MainForm = nullptr;
         form.reset();

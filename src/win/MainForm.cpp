@@ -20,6 +20,7 @@
 #include "Registry.h"
 #include "ResourceIds.h"
 #include "SettingsSchema.h"
+#include "StartupProfile.h"
 #include "StoredTexts.h"
 #include "UpdatePorts.h"
 #include "EmoticonCodes.h"
@@ -83,6 +84,7 @@ TFormMain::TFormMain() {
     FormMain = this;
     BuildLayout();
     BindEvents();
+    profile::Mark("events bound");
     // The window is built: its creation handler runs now.
     if (OnCreate) WithDefaultErrorHandling([&] { OnCreate(this); });
 }
@@ -105,6 +107,7 @@ void TFormMain::BuildLayout() {
     SetLeft(669);
     SetTop(129);
     SetClientSize(482, 214);
+    profile::Mark("form window made at its design bounds");
 
     StatusBar = std::make_unique<TStatusBar>(this);
     StatusBar->Name = "StatusBar";
@@ -137,12 +140,14 @@ void TFormMain::BuildLayout() {
     TabSheetTools->Name = "TabSheetTools";
     TabSheetAbout = std::make_unique<TTabSheet>(PageControl.get(), "About");
     TabSheetAbout->Name = "TabSheetAbout";
+    profile::Mark("status bar, panel, page control, link label, pages");
 
     PaintBox = std::make_unique<TPaintBox>(TabSheetMain.get());
     PaintBox->Name = "PaintBox";
     PaintBox->SetBounds(0, 0, 474, 149);
     PaintBox->SetAlign(TAlign::alClient);
     PaintBox->SetTabOrder(0);  // the board takes the keyboard focus
+    profile::Mark("Main page: board");
 
     // Tools page, in stored order.
     TControl* tools = TabSheetTools.get();
@@ -220,11 +225,13 @@ void TFormMain::BuildLayout() {
     Label2 = std::make_unique<TLabel>(GroupBoxUninstall.get(), "Start the Grinpad Uninstaller.");
     place(*Label2, "Label2", {8, 40, 182, 24}, -1);
     Label2->AnchorRight();  // stretches with its group box
+    profile::Mark("Tools page: controls");
 
     ImageAbout = std::make_unique<TImage>(TabSheetAbout.get());
     ImageAbout->Name = "ImageAbout";
     ImageAbout->SetBounds(132, 72, 200, 200);
     ImageAbout->PictureData = LoadDataResource(IDR_ABOUT_PICTURE);
+    profile::Mark("About page: image");
 
     ApplicationProperties = std::make_unique<TApplicationProperties>();
     UniqueInstance = std::make_unique<TUniqueInstance>();
@@ -234,15 +241,19 @@ void TFormMain::BuildLayout() {
         ImageList->LoadFromBlock(block.data(), block.size());
     }
     NativeDragSource = std::make_unique<TNativeDragSource>(&ExecuteDragDrop);
+    profile::Mark("image list and drag source");
 
     TrayIcon = std::make_unique<TTrayIcon>(*this);
     TrayIcon->SetIcon(Application().SmallIcon());
     TrayIcon->SetHint(Caption());
     TrayIcon->SetVisible(true);
+    profile::Mark("tray icon");
 
     // While the window is built, the single-instance component starts listening.
     UniqueInstance->Listen();
+    profile::Mark("single-instance listener");
     Realign();
+    profile::Mark("layout");
 }
 
 void TFormMain::BindEvents() {
@@ -330,11 +341,16 @@ void TFormMain::FormCreate(TObject*) {
     TrayIcon->SetHint(Caption());
     TrayIcon->SetIcon(Application().SmallIcon());
     LabelAbout->SetCaption(AboutLabelFirst + " " + AboutLabelSecond);
+    profile::Mark("FormCreate: texts deciphered, caption, tray icon, link label");
 
     // An error while loading leaves the rest of this handler undone; it is reported by the
     // caller and the window is still shown.
     LoadSettings(true);
-    if (CheckBoxAutoUpdate->Checked()) ButtonCheckNowClick(this);
+    profile::Mark("FormCreate: settings loaded (bounds and options)");
+    if (CheckBoxAutoUpdate->Checked()) {
+        ButtonCheckNowClick(this);
+        profile::Mark("FormCreate: update check");
+    }
 }
 
 void TFormMain::FormDestroy(TObject*) { SaveSettings(); }
