@@ -106,7 +106,10 @@ HFONT MessageFont() {
 // TControl
 
 TControl::TControl(TControl* parent) : parent_(parent) {
-    if (parent_) parent_->children_.push_back(this);
+    if (!parent_) return;
+    parent_->children_.push_back(this);
+    // A new control is not yet made: its parents' subtrees are no longer complete.
+    for (TControl* p = parent_; p; p = p->parent_) p->subtreeMade_ = false;
 }
 
 TControl::~TControl() {
@@ -129,25 +132,90 @@ void TControl::Attach(HWND hwnd) {
     SetPropW(hwnd, kControlProp, this);
 }
 
-void TControl::CreateOwnWindow(DWORD style, DWORD exStyle, std::wstring_view text) {
-    ControlWindowProcs::Register();
-    const bool topLevel = parent_ == nullptr;
-    CreateWindowExW(exStyle, topLevel ? kFormClass : kContainerClass, std::wstring(text).c_str(), style, bounds_.Left,
-                    bounds_.Top, bounds_.Width, bounds_.Height, topLevel ? nullptr : parent_->Handle(), nullptr,
-                    Instance(), this);
-    if (!handle_) throw std::runtime_error("Failed to create window");
-    SetFont(MessageFont());
+void TControl::SetWindowClass(const wchar_t* className, DWORD style, DWORD exStyle) {
+    className_ = className;
+    style_ = style & ~static_cast<DWORD>(WS_VISIBLE | WS_DISABLED);
+    exStyle_ = exStyle;
+    visible_ = (style & WS_VISIBLE) != 0;
 }
 
-void TControl::CreateStdWindow(const wchar_t* className, DWORD style, DWORD exStyle, std::wstring_view text) {
-    HWND hwnd = CreateWindowExW(exStyle, className, std::wstring(text).c_str(), style, bounds_.Left, bounds_.Top,
-                                bounds_.Width, bounds_.Height, parent_ ? parent_->Handle() : nullptr, nullptr,
-                                Instance(), nullptr);
-    if (!hwnd) throw std::runtime_error("Failed to create control");
-    Attach(hwnd);
-    SetWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    subclassed_ = true;
-    SetFont(MessageFont());
+HWND TControl::Handle() const {
+    // Asking for the window is needing it: made now, as every property says, and with it
+    // what showing it would make, so that what is read from it is complete. A form's
+    // children wait until it is shown.
+    auto* self = const_cast<TControl*>(this);
+    if (!handle_) self->HandleNeeded();
+    if (handle_ && parent_ && !subtreeMade_) self->CreateChildHandles();
+    return handle_;
+}
+
+bool TControl::HandleNeeded() {
+    if (handle_) return true;
+    if (windowGone_) return false;
+    if (parent_) {
+        if (!parent_->HandleNeeded()) return false;
+        if (handle_) return true;
+    }
+    CreateWnd();
+    // Among windows made one by one the tab order (which is the windows' Z order) is set
+    // again; a container made with its children sorts them once.
+    if (parent_) parent_->SortTabOrder();
+    return true;
+}
+
+void TControl::CreateWnd() {
+    DWORD style = style_;
+    if (visible_) style |= WS_VISIBLE;
+    if (!enabled_) style |= WS_DISABLED;
+    if (tabOrderSet_) {
+        // Containers are no tab stops themselves: Tab walks into them.
+        const bool container = (exStyle_ & WS_EX_CONTROLPARENT) != 0;
+        style = tabOrder_ >= 0 && !container ? (style | WS_TABSTOP) : (style & ~static_cast<DWORD>(WS_TABSTOP));
+    }
+    const std::wstring text = Widen(caption_);
+    HWND parentWindow = parent_ ? parent_->handle_ : nullptr;
+    if (!className_) {
+        ControlWindowProcs::Register();
+        CreateWindowExW(exStyle_, parent_ ? kContainerClass : kFormClass, text.c_str(), style, bounds_.Left,
+                        bounds_.Top, bounds_.Width, bounds_.Height, parentWindow, nullptr, Instance(), this);
+        if (!handle_) throw std::runtime_error("Failed to create window");
+    } else {
+        HWND hwnd = CreateWindowExW(exStyle_, className_, text.c_str(), style, bounds_.Left, bounds_.Top,
+                                    bounds_.Width, bounds_.Height, parentWindow, nullptr, Instance(), nullptr);
+        if (!hwnd) throw std::runtime_error("Failed to create control");
+        Attach(hwnd);
+        SetWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        subclassed_ = true;
+    }
+    if (!font_) font_ = MessageFont();
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    InitializeWnd();
+}
+
+bool TControl::CreateChildWindows() {
+    bool made = false;
+    for (TControl* child : children_) {
+        if (!MadeWithParent(child)) continue;
+        if (!child->handle_) {
+            if (child->windowGone_) continue;
+            child->CreateWnd();
+            made = true;
+        }
+        child->CreateChildHandles();
+    }
+    return made;
+}
+
+void TControl::CreateChildHandles() {
+    // Making a window runs code of its own that asks for handles: one pass at a time.
+    if (!handle_ || makingChildren_) return;
+    struct Pass {
+        bool& flag;
+        explicit Pass(bool& f) : flag(f) { flag = true; }
+        ~Pass() { flag = false; }
+    } pass(makingChildren_);
+    if (CreateChildWindows()) SortTabOrder();
+    subtreeMade_ = true;
 }
 
 void TControl::DestroyHandle() {
@@ -177,6 +245,7 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (subclassed_) RemoveWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId);
         subclassed_ = false;
         handle_ = nullptr;
+        windowGone_ = true;
         return wasSubclassed ? DefSubclassProc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     // A handler may destroy this control: a modal loop inside it (a message box) lets the
@@ -263,10 +332,11 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 bool TControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 TRect TControl::BoundsRect() const {
-    if (!handle_) return bounds_;
+    // The real window's bounds: the system decides some sizes (a status bar's height).
+    if (!Handle()) return bounds_;
     RECT r{};
     GetWindowRect(handle_, &r);
-    if (parent_ && parent_->Handle()) MapWindowPoints(HWND_DESKTOP, parent_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    if (parent_ && parent_->handle_) MapWindowPoints(HWND_DESKTOP, parent_->handle_, reinterpret_cast<POINT*>(&r), 2);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
@@ -276,23 +346,41 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::ApplyPosition() {
-    if (handle_) MoveWindow(handle_, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height, TRUE);
+    if (handle_) {
+        MoveWindow(handle_, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height, TRUE);
+        return;
+    }
+    // No window yet: the children take their places in the objects, so that each window
+    // is made where it belongs.
+    if (!children_.empty()) Realign();
+}
+
+RECT TControl::ClientArea() const {
+    RECT r{};
+    if (handle_) {
+        GetClientRect(handle_, &r);
+        return r;
+    }
+    const RECT insets = NonClientInsets();
+    r.right = std::max<LONG>(0, bounds_.Width - insets.left - insets.right);
+    r.bottom = std::max<LONG>(0, bounds_.Height - insets.top - insets.bottom);
+    return r;
 }
 
 int TControl::ClientWidth() const {
     RECT r{};
-    if (handle_) GetClientRect(handle_, &r);
+    if (Handle()) GetClientRect(handle_, &r);
     return r.right - r.left;
 }
 
 int TControl::ClientHeight() const {
     RECT r{};
-    if (handle_) GetClientRect(handle_, &r);
+    if (Handle()) GetClientRect(handle_, &r);
     return r.bottom - r.top;
 }
 
 void TControl::AnchorRight() {
-    rightGap_ = parent_ ? std::max(0, parent_->ClientWidth() - (bounds_.Left + bounds_.Width)) : -1;
+    rightGap_ = parent_ ? std::max(0, static_cast<int>(parent_->ClientArea().right) - (bounds_.Left + bounds_.Width)) : -1;
 }
 
 void TControl::SetAlign(TAlign align) {
@@ -301,9 +389,7 @@ void TControl::SetAlign(TAlign align) {
 }
 
 void TControl::Realign() {
-    if (!handle_) return;
-    RECT client{};
-    GetClientRect(handle_, &client);
+    const RECT client = ClientArea();
     RECT area = client;
     auto place = [](TControl* c, RECT& area) {
         const int s = c->BorderSpacing;
@@ -352,20 +438,32 @@ void TControl::Realign() {
     }
 }
 
-bool TControl::Visible() const { return handle_ && (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE); }
-
-void TControl::SetVisible(bool visible) {
-    if (handle_) ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+bool TControl::Visible() const {
+    if (handle_) return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+    return visible_;
 }
 
-bool TControl::Enabled() const { return handle_ && IsWindowEnabled(handle_); }
+void TControl::SetVisible(bool visible) {
+    visible_ = visible;
+    if (!handle_) return;
+    // Shown by the program: what it holds is made first, so that it shows complete.
+    if (visible) CreateChildHandles();
+    ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::Enabled() const {
+    if (handle_) return IsWindowEnabled(handle_) != FALSE;
+    return enabled_;
+}
 
 void TControl::SetEnabled(bool enabled) {
+    enabled_ = enabled;
     if (handle_) EnableWindow(handle_, enabled);
 }
 
 std::string TControl::Caption() const {
-    if (!handle_) return {};
+    // Once made, the window's text is the caption (the user types into edits).
+    if (!handle_) return caption_;
     const int length = GetWindowTextLengthW(handle_);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const int got = GetWindowTextW(handle_, text.data(), length + 1);
@@ -374,18 +472,19 @@ std::string TControl::Caption() const {
 }
 
 void TControl::SetCaption(std::string_view caption) {
+    caption_ = std::string(caption);
     if (handle_) SetWindowTextW(handle_, Widen(caption).c_str());
 }
 
 void TControl::SetTabOrder(int order) {
     tabOrder_ = order;
-    if (handle_) {
-        // Containers are no tab stops themselves: Tab walks into them.
-        const bool container = (GetWindowLongPtrW(handle_, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0;
-        LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
-        style = order >= 0 && !container ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-        SetWindowLongPtrW(handle_, GWL_STYLE, style);
-    }
+    tabOrderSet_ = true;
+    if (!handle_) return;
+    // Containers are no tab stops themselves: Tab walks into them.
+    const bool container = (GetWindowLongPtrW(handle_, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0;
+    LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
+    style = order >= 0 && !container ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    SetWindowLongPtrW(handle_, GWL_STYLE, style);
     if (parent_) parent_->SortTabOrder();
 }
 
@@ -393,6 +492,7 @@ void TControl::SortTabOrder() {
     std::vector<TControl*> ordered;
     for (TControl* c : children_)
         if (c->handle_) ordered.push_back(c);
+    if (ordered.size() < 2) return;
     std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
         const int ka = a->tabOrder_ < 0 ? INT_MAX : a->tabOrder_;
         const int kb = b->tabOrder_ < 0 ? INT_MAX : b->tabOrder_;
@@ -412,6 +512,8 @@ void TControl::SetFont(HFONT font) {
         SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(handle_) ? TRUE : FALSE);
 }
 
+HFONT TControl::Font() const { return font_ ? font_ : MessageFont(); }
+
 void TControl::Invalidate() {
     if (handle_) InvalidateRect(handle_, nullptr, TRUE);
 }
@@ -421,7 +523,9 @@ void TControl::Invalidate() {
 
 TForm::TForm() : TControl(nullptr) {
     bounds_ = {CW_USEDEFAULT, CW_USEDEFAULT, 400, 300};
-    CreateOwnWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    SetWindowClass(nullptr, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    // The form's own window comes with it; its children's wait until it is first shown.
+    Handle();
 }
 
 TForm::~TForm() {
@@ -555,6 +659,9 @@ void TForm::SetFormStyle(TFormStyle style) {
 
 void TForm::Show() {
     HWND hwnd = Handle();
+    // Made here rather than while the window is being shown, so that a window that cannot
+    // be made is the caller's error.
+    CreateChildHandles();
     if (!IsWindowVisible(hwnd)) {
         int cmd = SW_SHOWNORMAL;
         if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
@@ -594,6 +701,14 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         if (OnAppMessage(msg, wParam, lParam, result)) return true;
     }
     switch (msg) {
+    case WM_SHOWWINDOW:
+        // Shown for the first time: the children's windows are made now, at the bounds the
+        // form has taken by then.
+        if (wParam) CreateChildHandles();
+        return false;
+    case WM_WINDOWPOSCHANGING:
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) CreateChildHandles();
+        return false;
     case WM_SIZE: {
         const TWindowState state = wParam == SIZE_MINIMIZED   ? TWindowState::wsMinimized
                                    : wParam == SIZE_MAXIMIZED ? TWindowState::wsMaximized
@@ -690,7 +805,7 @@ bool TForm::RestoreFocus() {
 // Containers
 
 TPanel::TPanel(TControl* parent) : TControl(parent) {
-    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    SetWindowClass(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
 }
 
 bool TPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
@@ -723,8 +838,13 @@ int CaptionHeight(HFONT font) {
 }  // namespace
 
 TGroupBox::TGroupBox(TControl* parent, std::string_view caption) : TControl(parent) {
-    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, Widen(caption));
-    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SetWindowClass(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    SetCaption(caption);
+}
+
+RECT TGroupBox::NonClientInsets() const {
+    // As WM_NCCALCSIZE below gives them.
+    return {2, CaptionHeight(MessageFont()) + 1, 2, 2};
 }
 
 bool TGroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -789,12 +909,14 @@ bool TGroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
 }
 
 TPaintBox::TPaintBox(TControl* parent) : TControl(parent) {
-    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
+    SetWindowClass(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
 }
 
-bool TPaintBox::TabStop() const { return Handle() && (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_TABSTOP); }
+bool TPaintBox::TabStop() const {
+    return HandleAllocated() && (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_TABSTOP);
+}
 
-bool TPaintBox::Focused() const { return Handle() && GetFocus() == Handle(); }
+bool TPaintBox::Focused() const { return HandleAllocated() && GetFocus() == Handle(); }
 
 void TPaintBox::SetFocus() {
     if (Handle()) ::SetFocus(Handle());
@@ -918,14 +1040,28 @@ bool TPaintBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
 // Standard controls
 
 TStatusBar::TStatusBar(TControl* parent) : TControl(parent) {
-    CreateStdWindow(STATUSCLASSNAMEW, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0);
+    SetWindowClass(STATUSCLASSNAMEW, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0);
+}
+
+void TStatusBar::InitializeWnd() {
     SendMessageW(Handle(), SB_SIMPLE, TRUE, 0);
+    if (!simpleText_.empty())
+        SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(simpleText_).c_str()));
+    TakeSystemHeight();
+}
+
+void TStatusBar::TakeSystemHeight() {
     RECT r{};
     GetWindowRect(Handle(), &r);
-    bounds_.Height = r.bottom - r.top;
+    const int height = r.bottom - r.top;
+    if (height > 0 && height != bounds_.Height) {
+        bounds_.Height = height;
+        if (Parent()) Parent()->Realign();
+    }
 }
 
 void TStatusBar::ApplyPosition() {
+    if (!HandleAllocated()) return;  // placed when made
     // The bar keeps the height the system gives it.
     SendMessageW(Handle(), WM_SIZE, 0, 0);
     RECT r{};
@@ -943,11 +1079,13 @@ void TStatusBar::SetSimpleText(std::string_view text) {
     if (text == simpleText_) return;
     simpleText_ = std::string(text);
     ++updateCount_;
-    SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(simpleText_).c_str()));
+    if (HandleAllocated())
+        SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(simpleText_).c_str()));
 }
 
 TButton::TButton(TControl* parent, std::string_view caption) : TControl(parent) {
-    CreateStdWindow(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, Widen(caption));
+    SetWindowClass(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0);
+    SetCaption(caption);
 }
 
 void TButton::CommandNotify(WORD code) {
@@ -955,13 +1093,18 @@ void TButton::CommandNotify(WORD code) {
 }
 
 TCheckBox::TCheckBox(TControl* parent, std::string_view caption) : TControl(parent) {
-    CreateStdWindow(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, Widen(caption));
+    SetWindowClass(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
+    SetCaption(caption);
+}
+
+void TCheckBox::InitializeWnd() {
+    if (checked_) SendMessageW(Handle(), BM_SETCHECK, BST_CHECKED, 0);
 }
 
 bool TCheckBox::Checked() const { return checked_; }
 
 void TCheckBox::SetChecked(bool checked) {
-    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     if (checked == checked_) return;
     checked_ = checked;
     if (OnChange) OnChange(this);
@@ -975,35 +1118,46 @@ void TCheckBox::CommandNotify(WORD code) {
     if (OnChange) OnChange(this);
 }
 
-TListBox::TListBox(TControl* parent, std::vector<std::string> items, int itemHeight) : TControl(parent) {
-    CreateStdWindow(L"LISTBOX", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                    WS_EX_CLIENTEDGE);
-    for (const auto& item : items)
-        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
-    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight);
+TListBox::TListBox(TControl* parent, std::vector<std::string> items, int itemHeight)
+    : TControl(parent), items_(std::move(items)), itemHeight_(itemHeight) {
+    SetWindowClass(L"LISTBOX", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                   WS_EX_CLIENTEDGE);
 }
 
-int TListBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
+void TListBox::InitializeWnd() {
+    for (const auto& item : items_)
+        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+    if (itemIndex_ >= 0) SendMessageW(Handle(), LB_SETCURSEL, itemIndex_, 0);
+}
 
-void TListBox::SetItemIndex(int index) { SendMessageW(Handle(), LB_SETCURSEL, index, 0); }
+int TListBox::ItemIndex() const {
+    // Once made, the list's own selection (the user's clicks and keys).
+    if (HandleAllocated()) return static_cast<int>(SendMessageW(Handle(), LB_GETCURSEL, 0, 0));
+    return itemIndex_;
+}
 
-int TListBox::Count() const { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
+void TListBox::SetItemIndex(int index) {
+    // As the list itself does: -1 selects nothing, an index outside the items changes nothing.
+    if (index >= -1 && index < static_cast<int>(items_.size())) itemIndex_ = index;
+    if (HandleAllocated()) SendMessageW(Handle(), LB_SETCURSEL, index, 0);
+}
+
+int TListBox::Count() const { return static_cast<int>(items_.size()); }
 
 std::string TListBox::Item(int index) const {
-    const auto length = SendMessageW(Handle(), LB_GETTEXTLEN, index, 0);
-    if (length == LB_ERR) return {};
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    SendMessageW(Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return Narrow(text);
+    if (index < 0 || index >= static_cast<int>(items_.size())) return {};
+    return items_[static_cast<size_t>(index)];
 }
 
 void TListBox::CommandNotify(WORD code) {
+    if (code == LBN_SELCHANGE || code == LBN_SELCANCEL) itemIndex_ = ItemIndex();
     if ((code == LBN_SELCHANGE || code == LBN_SELCANCEL) && OnSelectionChange) OnSelectionChange(this);
 }
 
 TLabel::TLabel(TControl* parent, std::string_view caption, DWORD alignStyle) : TControl(parent) {
-    CreateStdWindow(L"STATIC", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | alignStyle, 0, Widen(caption));
+    SetWindowClass(L"STATIC", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | alignStyle, 0);
+    SetCaption(caption);
 }
 
 void TLabel::SetFontColor(COLORREF color) {
@@ -1034,10 +1188,13 @@ void TLabel::CommandNotify(WORD code) {
     if (code == STN_CLICKED && OnClick) OnClick(this);
 }
 
-TEdit::TEdit(TControl* parent, bool password) : TControl(parent) {
-    CreateStdWindow(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
-                    WS_EX_CLIENTEDGE);
-    if (password) SendMessageW(Handle(), EM_SETPASSWORDCHAR, L'*', 0);
+TEdit::TEdit(TControl* parent, bool password) : TControl(parent), password_(password) {
+    SetWindowClass(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
+                   WS_EX_CLIENTEDGE);
+}
+
+void TEdit::InitializeWnd() {
+    if (password_) SendMessageW(Handle(), EM_SETPASSWORDCHAR, L'*', 0);
 }
 
 TLabeledEdit::TLabeledEdit(TControl* parent, std::string_view label, bool password)
@@ -1057,20 +1214,45 @@ TTabSheet::TTabSheet(TPageControl* pageControl, std::string_view caption) : TPan
 }
 
 TPageControl::TPageControl(TControl* parent) : TControl(parent) {
-    CreateStdWindow(WC_TABCONTROLW, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    SetWindowClass(WC_TABCONTROLW, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                   WS_EX_CONTROLPARENT);
 }
 
 void TPageControl::AddPage(TTabSheet* page, std::string_view caption) {
     page->pageIndex_ = static_cast<int>(pages_.size());
     pages_.push_back(page);
+    captions_.emplace_back(caption);
+    // The first page becomes the current one, as the tab control has it.
+    if (activeIndex_ < 0) activeIndex_ = 0;
+    if (HandleAllocated()) {
+        InsertTab(page->pageIndex_, captions_.back());
+        PlacePages();
+    }
+    ShowActive();
+}
+
+void TPageControl::InsertTab(int index, const std::string& caption) {
     std::wstring text = Widen(caption);
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
-    SendMessageW(Handle(), TCM_INSERTITEMW, page->pageIndex_, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(Handle(), TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+}
+
+void TPageControl::InitializeWnd() {
+    for (size_t i = 0; i < captions_.size(); ++i) InsertTab(static_cast<int>(i), captions_[i]);
+    if (activeIndex_ >= 0) SendMessageW(Handle(), TCM_SETCURSEL, activeIndex_, 0);
+    PlacePages();
+}
+
+bool TPageControl::MadeWithParent(const TControl* child) const {
+    const auto* page = dynamic_cast<const TTabSheet*>(child);
+    return !page || page->pageIndex_ == ActivePageIndex();
+}
+
+void TPageControl::PlacePages() {
     const RECT r = DisplayRect();
-    page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    ShowActive();
+    for (TTabSheet* page : pages_) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 RECT TPageControl::DisplayRect() const {
@@ -1080,7 +1262,11 @@ RECT TPageControl::DisplayRect() const {
     return r;
 }
 
-int TPageControl::ActivePageIndex() const { return static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)); }
+int TPageControl::ActivePageIndex() const {
+    // Once made, the tabs' own selection (the user turns the pages there).
+    if (HandleAllocated()) return static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
+    return activeIndex_;
+}
 
 TTabSheet* TPageControl::ActivePage() const {
     const int index = ActivePageIndex();
@@ -1089,18 +1275,28 @@ TTabSheet* TPageControl::ActivePage() const {
 
 void TPageControl::SetActivePage(TTabSheet* page) {
     if (!page) return;
-    SendMessageW(Handle(), TCM_SETCURSEL, page->pageIndex_, 0);
+    activeIndex_ = page->pageIndex_;
+    if (HandleAllocated()) SendMessageW(Handle(), TCM_SETCURSEL, page->pageIndex_, 0);
     ShowActive();
 }
 
 void TPageControl::ShowActive() {
-    const int active = ActivePageIndex();
+    activeIndex_ = ActivePageIndex();
     for (TTabSheet* page : pages_) {
-        if (page->pageIndex_ == active) {
-            SetWindowPos(page->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-        } else {
+        if (page->pageIndex_ != activeIndex_) {
             page->SetVisible(false);
+            continue;
         }
+        if (!HandleAllocated()) {
+            page->visible_ = true;  // shown with the page control
+            continue;
+        }
+        // The page's windows are made hidden, all at once, and then shown.
+        if (!page->HandleAllocated()) page->visible_ = false;
+        if (!page->Handle()) continue;
+        page->CreateChildHandles();
+        page->visible_ = true;
+        SetWindowPos(page->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     }
 }
 
@@ -1109,7 +1305,8 @@ void TPageControl::SelectNextPage(bool forward) {
     if (count < 2) return;
     TTabSheet* left = ActivePage();
     HWND focus = GetFocus();
-    const bool focusInPage = left && focus && (focus == left->Handle() || IsChild(left->Handle(), focus));
+    const bool focusInPage =
+        left && left->HandleAllocated() && focus && (focus == left->Handle() || IsChild(left->Handle(), focus));
     const int next = (std::max(0, ActivePageIndex()) + (forward ? 1 : count - 1)) % count;
     SendMessageW(Handle(), TCM_SETCURSEL, next, 0);
     ShowActive();
@@ -1142,16 +1339,11 @@ bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
 }
 
 bool TPageControl::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
-    if (msg == WM_SIZE) {
-        const RECT r = DisplayRect();
-        for (TTabSheet* page : pages_) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    }
+    if (msg == WM_SIZE) PlacePages();
     return false;
 }
 
-TImage::TImage(TControl* parent) : TControl(parent) {
-    CreateStdWindow(L"STATIC", WS_CHILD | SS_LEFT, 0);
-}
+TImage::TImage(TControl* parent) : TControl(parent) { SetWindowClass(L"STATIC", WS_CHILD | SS_LEFT, 0); }
 
 // ---------------------------------------------------------------------------------------
 // Tray icon

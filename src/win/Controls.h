@@ -5,6 +5,34 @@
 // destroyed wrapper. A handler may destroy its own control (and so the window the message
 // was for); the dispatcher then touches neither again. Every message handler runs inside
 // the default error handling.
+//
+// When windows are made. A control exists, holds its properties and raises its events from
+// its construction on; its window is made only when it is first needed. Until then its
+// caption or text, check state, items and selection, position and size (kept up to date by
+// the alignment rules), visibility, enabled state, tab order and font live in the object,
+// and every property reads back from there; the window is made with them. A window is made:
+//  - when it is shown: a form's children when the form is first shown (WM_SHOWWINDOW, or a
+//    SetWindowPos that shows it), a page's controls when the page first becomes current,
+//    a control's children when the program shows it (SetVisible(true)). Showing makes the
+//    whole subtree, hidden controls included (the hidden group boxes of a page come with
+//    the page), except the pages of a page control that are not current;
+//  - when code asks for it: Handle(), and the geometry that only a real window knows
+//    (BoundsRect, ClientWidth, ClientHeight: the status bar's height and a page control's
+//    page area come from the system). It is made with what showing it would make (so a
+//    container asked for its window can be enumerated), and its parents' windows with it,
+//    without their other children. A form is the exception: asking for its window makes
+//    no children. Focus, accessibility, timers and messages go through Handle();
+//  - once: after the window has been destroyed (the form closed) Handle() returns null.
+// A form's own window is made with the object (the tray icon, message boxes and the notice
+// of a second start need it), without children: the form takes its stored bounds first,
+// and its children are made in one pass, each at its final place, when it is first shown.
+// So program code sets and reads properties (Caption, Checked, Text, Enabled, Visible,
+// ItemIndex...) freely, but must not ask a control on a page not shown for its handle or
+// geometry: that would make the page's windows at start. A new control kind sets its
+// window class in its constructor (SetWindowClass), applies its own properties in
+// InitializeWnd, and keeps each property in the object while HandleAllocated() is false.
+// Tests that enumerate windows see only windows that have been made: they ask for the
+// container's handle first (or turn to its page), never for a form's alone.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -46,16 +74,20 @@ class TControl : public TMouseEventSource {
 public:
     ~TControl() override;
 
-    HWND Handle() const { return handle_; }
+    // The control's window, made now when it never was (see above). Null once the window
+    // has been destroyed, or when its parent's window is gone.
+    HWND Handle() const;
+    bool HandleAllocated() const { return handle_ != nullptr; }
     TControl* Parent() const { return parent_; }
     const std::vector<TControl*>& Controls() const { return children_; }
     static TControl* FromHandle(HWND hwnd);
 
     std::string Name;
 
-    // Bounds relative to the parent's client area.
+    // Bounds relative to the parent's client area, as the window has them (made on demand).
     TRect BoundsRect() const;
     void SetBounds(int left, int top, int width, int height);
+    // The window's client area (made on demand).
     int ClientWidth() const;
     int ClientHeight() const;
 
@@ -79,7 +111,7 @@ public:
     void SetTabOrder(int order);
 
     void SetFont(HFONT font);  // not owned
-    HFONT Font() const { return font_; }
+    HFONT Font() const;
     void Invalidate();
 
     TNotifyEvent OnClick;
@@ -87,16 +119,25 @@ public:
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
 
-    // Lays out the aligned children within the client area.
+    // Lays out the aligned children within the client area (in the objects, for children
+    // without windows).
     void Realign();
 
 protected:
     explicit TControl(TControl* parent);
-    // Creates the window of one of our own classes.
-    void CreateOwnWindow(DWORD style, DWORD exStyle, std::wstring_view text = {});
-    // Creates a standard control window and subclasses it.
-    void CreateStdWindow(const wchar_t* className, DWORD style, DWORD exStyle, std::wstring_view text = {});
+    // The window the control is made with: a standard class (subclassed once made), or
+    // null for a window of our own classes. WS_VISIBLE, WS_DISABLED and WS_TABSTOP follow
+    // the object's properties.
+    void SetWindowClass(const wchar_t* className, DWORD style, DWORD exStyle);
+    // Applies the kind's own properties to its new window (items, check state, text...).
+    virtual void InitializeWnd() {}
+    // Whether showing this container makes the child's window too (not for pages not shown).
+    virtual bool MadeWithParent(const TControl* /*child*/) const { return true; }
+    // The frame and caption around the client area, for a control without a window.
+    virtual RECT NonClientInsets() const { return {0, 0, 0, 0}; }
     void DestroyHandle();
+    // Makes the windows of the whole subtree that showing this control shows.
+    void CreateChildHandles();
 
     // Message handling. Returns true when handled, with the result in `result`.
     virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -109,25 +150,43 @@ protected:
 
     virtual void ApplyPosition();
     void SortTabOrder();
+    // The client area as the window has it, or as it will have it.
+    RECT ClientArea() const;
 
     TRect bounds_;
 
 private:
     friend class TApplication;
+    friend class TPageControl;
     friend struct ControlWindowProcs;
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     void Attach(HWND hwnd);
     void RemoveChild(TControl* child);
     void TrackMouse();
+    // Makes this window (and its parents'), without children; false when it cannot be made.
+    bool HandleNeeded();
+    void CreateWnd();
+    // Makes the children's windows; true when any was made.
+    bool CreateChildWindows();
 
     HWND handle_ = nullptr;
     bool subclassed_ = false;
+    bool windowGone_ = false;  // made once and destroyed: never made again
+    bool subtreeMade_ = false;  // every window that showing this one makes has been made
+    bool makingChildren_ = false;
     TControl* parent_ = nullptr;
     std::vector<TControl*> children_;
     TAlign align_ = TAlign::alNone;
     int tabOrder_ = -1;
+    bool tabOrderSet_ = false;
     int rightGap_ = -1;  // distance to the parent's right edge while anchored there
     HFONT font_ = nullptr;
+    bool visible_ = true;
+    bool enabled_ = true;
+    std::string caption_;
+    const wchar_t* className_ = nullptr;
+    DWORD style_ = 0;
+    DWORD exStyle_ = 0;
     bool mouseInside_ = false;
     // True while the control exists; shared with the dispatches under way.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -207,6 +266,7 @@ public:
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    RECT NonClientInsets() const override;
 };
 
 // A control that paints itself through OnPaint. As a tab stop (a tab order of 0 or more) it
@@ -252,8 +312,11 @@ public:
 
 protected:
     void ApplyPosition() override;
+    void InitializeWnd() override;
 
 private:
+    // The bar takes the height the system gives it: the parent lays out again around it.
+    void TakeSystemHeight();
     std::string simpleText_;
     int updateCount_ = 0;
 };
@@ -276,6 +339,7 @@ public:
 
 protected:
     void CommandNotify(WORD code) override;
+    void InitializeWnd() override;
 
 private:
     bool checked_ = false;
@@ -293,6 +357,12 @@ public:
 
 protected:
     void CommandNotify(WORD code) override;
+    void InitializeWnd() override;
+
+private:
+    std::vector<std::string> items_;
+    int itemHeight_;
+    int itemIndex_ = -1;
 };
 
 class TLabel : public TControl {
@@ -317,6 +387,12 @@ public:
     explicit TEdit(TControl* parent, bool password = false);
     std::string Text() const { return Caption(); }
     void SetText(std::string_view text) { SetCaption(text); }
+
+protected:
+    void InitializeWnd() override;
+
+private:
+    bool password_;
 };
 
 // An edit with its caption label just above it.
@@ -360,13 +436,21 @@ public:
 protected:
     bool NotifyNotify(NMHDR* hdr, LRESULT& result) override;
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void InitializeWnd() override;
+    // Only the current page is made with the page control.
+    bool MadeWithParent(const TControl* child) const override;
 
 private:
     friend class TTabSheet;
     void AddPage(TTabSheet* page, std::string_view caption);
+    void InsertTab(int index, const std::string& caption);
     void ShowActive();
+    // Places the pages in the page area (the window's; only a made window knows it).
+    void PlacePages();
     RECT DisplayRect() const;
     std::vector<TTabSheet*> pages_;
+    std::vector<std::string> captions_;
+    int activeIndex_ = -1;
 };
 
 // A picture held for others to use; the control itself stays hidden.

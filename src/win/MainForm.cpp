@@ -111,7 +111,7 @@ void TFormMain::BuildLayout() {
 
     StatusBar = std::make_unique<TStatusBar>(this);
     StatusBar->Name = "StatusBar";
-    StatusBar->SetBounds(0, 194, 482, StatusBar->BoundsRect().Height);
+    StatusBar->SetBounds(0, 194, 482, 20);  // the system's height replaces the design's when the bar is made
     StatusBar->SetAlign(TAlign::alBottom);
 
     Panel1 = std::make_unique<TPanel>(this);
@@ -163,7 +163,7 @@ void TFormMain::BuildLayout() {
     groupBox(GroupBoxOptions, "GroupBoxOptions", "Options", {280, 200, 208, 94}, true, 0);
     PanelLeft = std::make_unique<TPanel>(tools);
     PanelLeft->Name = "PanelLeft";
-    PanelLeft->SetBounds(0, 0, 90, TabSheetTools->ClientHeight());
+    PanelLeft->SetBounds(0, 0, 90, 0);  // the full height of the page: aligned left
     PanelLeft->SetAlign(TAlign::alLeft);
     PanelLeft->SetTabOrder(1);
     groupBox(GroupBoxNetwork, "GroupBoxNetwork", "Network", {128, 9, 297, 184}, false, 2);
@@ -445,7 +445,7 @@ void TFormMain::FormResize(TObject*) {
 
 void TFormMain::InvalidateBoardCell(int index) {
     // Without its window there is nothing to repaint (a null window would mean all of them).
-    if (!IsEmoticonIndex(index) || !PaintBox->Handle()) return;
+    if (!IsEmoticonIndex(index) || !PaintBox->HandleAllocated()) return;
     const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth());
     const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
     InvalidateRect(PaintBox->Handle(), &cell, FALSE);

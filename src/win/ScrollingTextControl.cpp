@@ -344,11 +344,11 @@ private:
 TScrollingText::TScrollingText(TControl* parent)
     : TControl(parent), FBuffer(std::make_unique<TBufferCanvas>(FPicture)) {
     // Every paint covers the whole area, so the background is never erased first.
-    CreateOwnWindow(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
+    SetWindowClass(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
 }
 
 TScrollingText::~TScrollingText() {
-    if (FTimerEnabled && Handle()) KillTimer(Handle(), kTimerId);
+    if (FTimerEnabled && HandleAllocated()) KillTimer(Handle(), kTimerId);
     FTimerEnabled = false;
     DestroyHandle();
 }
@@ -385,7 +385,7 @@ void TScrollingText::TimerTick() {
     FBuffer->BeginTick();
     const bool drawn = FModel.TimerTick(*FBuffer);
     const RECT changed = FBuffer->EndTick();
-    if (drawn && Handle() && !IsRectEmpty(&changed)) InvalidateRect(Handle(), &changed, FALSE);
+    if (drawn && HandleAllocated() && !IsRectEmpty(&changed)) InvalidateRect(Handle(), &changed, FALSE);
 }
 
 void TScrollingText::UpdateCursor() const {
