@@ -163,7 +163,19 @@ bool TControl::HandleNeeded() {
     return true;
 }
 
+namespace {
+// Marks a pass over a control's windows: while it runs, asking the control for its window
+// makes no further windows of its subtree (its own code asks, to set its window up).
+struct TMakingPass {
+    bool& flag;
+    bool was;
+    explicit TMakingPass(bool& f) : flag(f), was(f) { flag = true; }
+    ~TMakingPass() { flag = was; }
+};
+}  // namespace
+
 void TControl::CreateWnd() {
+    TMakingPass pass(makingChildren_);
     DWORD style = style_;
     if (visible_) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
@@ -209,11 +221,7 @@ bool TControl::CreateChildWindows() {
 void TControl::CreateChildHandles() {
     // Making a window runs code of its own that asks for handles: one pass at a time.
     if (!handle_ || makingChildren_) return;
-    struct Pass {
-        bool& flag;
-        explicit Pass(bool& f) : flag(f) { flag = true; }
-        ~Pass() { flag = false; }
-    } pass(makingChildren_);
+    TMakingPass pass(makingChildren_);
     if (CreateChildWindows()) SortTabOrder();
     subtreeMade_ = true;
 }

@@ -22,6 +22,31 @@ TMessageBoxRecorder::~TMessageBoxRecorder() {
     });
 }
 
+TMoveRecorder* TMoveRecorder::current_ = nullptr;
+
+TMoveRecorder::TMoveRecorder() {
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+}
+
+TMoveRecorder::~TMoveRecorder() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+}
+
+LRESULT CALLBACK TMoveRecorder::Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && current_) {
+        if (msg->message == WM_CREATE) current_->moved[msg->hwnd] = 0;
+        if (msg->message == WM_WINDOWPOSCHANGED) {
+            const auto* pos = reinterpret_cast<const WINDOWPOS*>(msg->lParam);
+            const auto it = current_->moved.find(msg->hwnd);
+            if (it != current_->moved.end() && (!(pos->flags & SWP_NOSIZE) || !(pos->flags & SWP_NOMOVE))) ++it->second;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 void ClearProgramSettings() {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Grinpad");
     HKEY run = nullptr;

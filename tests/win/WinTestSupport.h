@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,22 @@ public:
 private:
     int answer_;
     std::vector<TShownBox> shown_;
+};
+
+// Records the windows this thread makes while the object lives, and how often each is
+// moved or resized after it was made.
+class TMoveRecorder {
+public:
+    TMoveRecorder();
+    ~TMoveRecorder();
+    TMoveRecorder(const TMoveRecorder&) = delete;
+    TMoveRecorder& operator=(const TMoveRecorder&) = delete;
+    std::map<HWND, int> moved;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static TMoveRecorder* current_;
+    HHOOK hook_ = nullptr;
 };
 
 // Removes everything the program stores in the registry (its own key and the Run value).

@@ -276,3 +276,114 @@ TEST_F(MainFormTest, ANoticeFromALaterCopyBringsTheHiddenWindowBack) {
     EXPECT_FALSE(IsIconic(f.Handle()));
     EXPECT_EQ(f.WindowState(), TWindowState::wsNormal);
 }
+
+// ---------------------------------------------------------------------------------------
+// Windows made when first needed: at start only what the Main page shows.
+
+namespace {
+
+std::vector<TControl*> ToolsPage(const TFormMain& f) {
+    return {f.TabSheetTools.get(),  f.GroupBoxOptions.get(),   f.PanelLeft.get(),           f.GroupBoxNetwork.get(),
+            f.GroupBoxUpdate.get(), f.GroupBoxWindow.get(),    f.GroupBoxUninstall.get(),   f.ListBoxTools.get(),
+            f.ButtonSave.get(),     f.ButtonCancel.get(),      f.ButtonReset.get(),         f.CheckBoxAutoRun.get(),
+            f.CheckBoxUseProxy.get(), f.ButtonDetectIEProxy.get(), f.EditProxyHost.get(),   f.EditProxyPort.get(),
+            f.EditProxyUser.get(),  f.EditProxyPass.get(),     f.CheckBoxAutoUpdate.get(),  f.ButtonCheckNow.get(),
+            f.LabelUpdate.get(),    f.CheckBoxAlwaysOnTop.get(), f.CheckBoxHideOnMinimize.get(),
+            f.CheckBoxStartIconized.get(), f.CheckBoxSnapToGrid.get(), f.ButtonUninstallNow.get(), f.Label2.get()};
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int DescendantWindows(HWND hwnd) {
+    int count = 0;
+    EnumChildWindows(hwnd, CountChild, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+void TurnTo(TFormMain& f, TTabSheet& page) {
+    // What a click on the page's tab does.
+    SendMessageW(f.PageControl->Handle(), TCM_SETCURFOCUS, static_cast<WPARAM>(page.PageIndex()), 0);
+    PumpMessages();
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, AtStartOnlyTheMainPageHasWindowsAndToolsComesWithTheLoadedSettings) {
+    WriteDword(kOptionsKey, "AutoUpdate", 0);
+    WriteDword(kOptionsKey, "AutoRun", 0);
+    WriteDword(kOptionsKey, "SnapToGrid", 0);
+    WriteDword(kOptionsKey, "UseProxy", 1);
+    WriteText(kOptionsKey, "ProxyHost", "proxy.example");
+    WriteText(kOptionsKey, "ProxyPort", "3128");
+    TFormMain& f = Create();
+    EXPECT_EQ(DescendantWindows(f.Handle()), 0) << "no child window before the window is shown";
+    f.Show();
+    PumpMessages();
+    const std::vector<TControl*> shown = {f.StatusBar.get(), f.Panel1.get(), f.PageControl.get(), f.LabelAbout.get(),
+                                          f.TabSheetMain.get(), f.PaintBox.get()};
+    for (TControl* c : shown) EXPECT_TRUE(c->HandleAllocated()) << c->Name;
+    EXPECT_EQ(DescendantWindows(f.Handle()), static_cast<int>(shown.size()));
+    for (TControl* c : ToolsPage(f)) EXPECT_FALSE(c->HandleAllocated()) << c->Name;
+    EXPECT_FALSE(f.TabSheetAbout->HandleAllocated());
+    EXPECT_FALSE(f.ImageAbout->HandleAllocated());
+    // The settings are in the controls all the same.
+    EXPECT_TRUE(f.CheckBoxUseProxy->Checked());
+    EXPECT_FALSE(f.CheckBoxAutoRun->Checked());
+    EXPECT_EQ(f.EditProxyHost->Text(), "proxy.example");
+    EXPECT_TRUE(f.ButtonDetectIEProxy->Enabled());
+
+    TurnTo(f, *f.TabSheetTools);
+    for (TControl* c : ToolsPage(f)) EXPECT_TRUE(c->HandleAllocated()) << c->Name;
+    EXPECT_EQ(SendMessageW(f.CheckBoxUseProxy->Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(f.CheckBoxAutoRun->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(f.CheckBoxAlwaysOnTop->Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    wchar_t text[64] = {};
+    GetWindowTextW(f.EditProxyPort->Handle(), text, 64);
+    EXPECT_STREQ(text, L"3128");
+    EXPECT_TRUE(IsWindowEnabled(f.EditProxyHost->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(f.ButtonDetectIEProxy->Handle()));
+    EXPECT_EQ(SendMessageW(f.ListBoxTools->Handle(), LB_GETCURSEL, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(f.CheckBoxAutoRun->Handle())) << "the Options group shows";
+    EXPECT_FALSE(IsWindowVisible(f.CheckBoxUseProxy->Handle())) << "the Network group does not";
+    EXPECT_FALSE(f.TabSheetAbout->HandleAllocated()) << "About waits for its own turn";
+
+    TurnTo(f, *f.TabSheetAbout);
+    EXPECT_TRUE(f.ImageAbout->HandleAllocated());
+    EXPECT_FALSE(IsWindowVisible(f.ImageAbout->Handle()));
+    ASSERT_NE(f.ScrollingText(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(f.ScrollingText()->Handle()));
+}
+
+TEST_F(MainFormTest, TheWindowTakesItsStoredBoundsBeforeItsChildrenAreMade) {
+    WriteDword(kOptionsKey, "AutoUpdate", 0);
+    WriteDword(kOptionsKey, "SnapToGrid", 0);
+    WriteDword(kMainFormKey, "Left", 150);
+    WriteDword(kMainFormKey, "Top", 90);
+    WriteDword(kMainFormKey, "Width", 610);
+    WriteDword(kMainFormKey, "Height", 330);
+    TMoveRecorder recorder;
+    TFormMain& f = Create();
+    f.Show();
+    PumpMessages();
+    TurnTo(f, *f.TabSheetTools);
+    ASSERT_EQ(f.Width(), 610);
+    ASSERT_EQ(f.Height(), 330);
+    int children = 0;
+    for (const auto& [hwnd, count] : recorder.moved) {
+        if (hwnd == f.Handle() || GetAncestor(hwnd, GA_ROOT) != f.Handle()) continue;
+        ++children;
+        // Each child is made where the layout puts it; only the status bar takes the height
+        // the system gives it after it was made.
+        if (hwnd == f.StatusBar->Handle()) continue;
+        EXPECT_EQ(count, 0) << Narrow(ClassOf(hwnd)) << " " << (TControl::FromHandle(hwnd) ? TControl::FromHandle(hwnd)->Name : "");
+    }
+    EXPECT_GE(children, 30);
+    const int bar = f.StatusBar->BoundsRect().Height;
+    EXPECT_EQ(f.Panel1->BoundsRect(), (TRect{0, 0, 610, 330 - bar}));
+    EXPECT_EQ(f.PaintBox->ClientWidth(), f.TabSheetMain->ClientWidth());
+    const TRect page = f.TabSheetTools->BoundsRect();
+    EXPECT_EQ(f.GroupBoxWindow->BoundsRect(), (TRect{96, 6, page.Width - 102, page.Height - 12}));
+}
