@@ -264,6 +264,9 @@ echo "silent update over a running copy: replaced, new version $NEXT_VERSION sta
 
 # --- 6. Uninstall Now while another program holds Grinpad.exe -------------------------------
 e2e_wait_window "Grinpad $NEXT_VERSION 64 bit" visible >/dev/null || fail "the new version's window is not shown"
+# The button is on the Tools page, whose windows are made when it is first shown: turned to
+# first, as a user does.
+click "Grinpad $NEXT_VERSION 64 bit" "tab:1"
 click "Grinpad $NEXT_VERSION 64 bit" "Uninstall Now"
 e2e_wait_window Confirm visible >/dev/null || fail "Uninstall Now asked no question"
 click Confirm "#6"

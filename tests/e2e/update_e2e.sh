@@ -111,7 +111,12 @@ wait_gone() {
 
 wait_dialog() { e2e_wait_dialog Confirm; }
 
-window_texts() { "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'; }
+# The status line lives on the Tools page, whose windows are made when it is first shown:
+# turned to first, as a user reading it does.
+window_texts() {
+    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || true
+    "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'
+}
 
 main_window_visible() {
     local line

@@ -3,9 +3,11 @@
 // visible top-level window whose caption starts with TITLE, then the control inside it whose
 // text (without '&') is CONTROL, or whose id is N when CONTROL is "#N". A check box is ticked
 // first. The notice is posted, so a modal loop started by the click does not block this
-// program. Exits with 1 when the window or the control is not there.
+// program. CONTROL "tab:N" clicks the N-th tab (from 0) of the window's page control
+// instead, which turns to that page. Exits with 1 when the window or the control is not there.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -61,6 +63,18 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     HWND control = nullptr;
+    if (std::wcsncmp(argv[2], L"tab:", 4) == 0) {
+        // What a click on the tab tells the page control.
+        HWND tabs = FindWindowExW(top.Found, nullptr, WC_TABCONTROLW, nullptr);
+        for (HWND child = GetWindow(top.Found, GW_CHILD); child && !tabs; child = GetWindow(child, GW_HWNDNEXT))
+            tabs = FindWindowExW(child, nullptr, WC_TABCONTROLW, nullptr);
+        if (!tabs) {
+            std::fprintf(stderr, "no pages in %ls\n", argv[1]);
+            return 1;
+        }
+        SendMessageW(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(std::wcstol(argv[2] + 4, nullptr, 10)), 0);
+        return 0;
+    }
     if (argv[2][0] == L'#') {
         control = GetDlgItem(top.Found, static_cast<int>(std::wcstol(argv[2] + 1, nullptr, 10)));
     } else {

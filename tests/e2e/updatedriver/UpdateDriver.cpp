@@ -5,9 +5,12 @@
 //                                     that caption; exits 1 when there is none
 //   updatedriver press CAPTION BUTTON clicks the button (its text without "&") of that box
 //   updatedriver close TITLE          asks the top-level window to close (WM_CLOSE)
+//   updatedriver page TITLE INDEX     turns that window's pages to page INDEX, as a click on
+//                                     its tab does (TCM_SETCURFOCUS); exits 1 without pages
 // Carriage returns and line feeds inside a text are printed as \r and \n.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -103,7 +106,7 @@ std::wstring WithoutAmpersand(std::wstring text) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: updatedriver texts|dialog|press|close ...\n");
+        std::fprintf(stderr, "usage: updatedriver texts|dialog|press|close|page ...\n");
         return 2;
     }
     const std::wstring command = argv[1];
@@ -126,5 +129,14 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (command == L"close") return PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command == L"page" && argc == 4) {
+        for (HWND child : Children(top)) {
+            if (ClassOf(child) == L"SysTabControl32") {
+                SendMessageW(child, TCM_SETCURFOCUS, static_cast<WPARAM>(_wtoi(argv[3])), 0);
+                return 0;
+            }
+        }
+        return 1;
+    }
     return 2;
 }
