@@ -536,6 +536,16 @@ TForm::TForm() : TControl(nullptr) {
     Handle();
 }
 
+TForm::TForm(DWORD style, std::string_view caption, int left, int top, int clientWidth, int clientHeight)
+    : TControl(nullptr) {
+    SetWindowClass(nullptr, (style & ~static_cast<DWORD>(WS_VISIBLE)) | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    RECT frame{0, 0, std::max(0, clientWidth), std::max(0, clientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
+    bounds_ = {left, top, frame.right - frame.left, frame.bottom - frame.top};
+    SetCaption(caption);
+    Handle();
+}
+
 TForm::~TForm() {
     destroying_ = true;
     DestroyHandle();
@@ -1397,12 +1407,15 @@ void TTrayIcon::Update(DWORD action) {
     }
 }
 
+// The shell is told only what changes: each call waits for the notification area.
 void TTrayIcon::SetHint(std::string_view hint) {
+    if (hint == hint_) return;
     hint_ = std::string(hint);
     if (shown_) Update(NIM_MODIFY);
 }
 
 void TTrayIcon::SetIcon(HICON icon) {
+    if (icon == icon_) return;
     icon_ = icon;
     if (shown_) Update(NIM_MODIFY);
 }

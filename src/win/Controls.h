@@ -239,6 +239,9 @@ public:
     bool IsShortCut(const MSG& msg);
 
 protected:
+    // A form whose window is made with its design: frame style, caption, position on screen
+    // and client size, so that it needs no changes before it is used.
+    TForm(DWORD style, std::string_view caption, int left, int top, int clientWidth, int clientHeight);
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void ApplyPosition() override {}
 

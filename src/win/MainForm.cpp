@@ -80,7 +80,9 @@ std::string ReadStringOrEmpty(const TRegistry& registry, std::string_view name) 
 
 }  // namespace
 
-TFormMain::TFormMain() {
+// The window as designed: caption, position and client size, border icons system menu and
+// minimise (no maximise button), the border sizeable.
+TFormMain::TFormMain() : TForm(WS_OVERLAPPEDWINDOW & ~static_cast<DWORD>(WS_MAXIMIZEBOX), "Grinpad", 669, 129, 482, 214) {
     FormMain = this;
     BuildLayout();
     BindEvents();
@@ -100,13 +102,6 @@ TFormMain::~TFormMain() {
 
 void TFormMain::BuildLayout() {
     Name = "FormMain";
-    SetCaption("Grinpad");
-    // Border icons: system menu and minimise; the border stays sizeable.
-    SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MAXIMIZEBOX));
-    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    SetLeft(669);
-    SetTop(129);
-    SetClientSize(482, 214);
     profile::Mark("form window made at its design bounds");
 
     StatusBar = std::make_unique<TStatusBar>(this);

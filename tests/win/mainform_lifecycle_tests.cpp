@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -767,6 +768,40 @@ TEST_F(MainFormTest, TrayIconLeavesWithTheWindowItWasAddedWith) {
                   1);
         Destroy();
     }
+}
+
+TEST_F(MainFormTest, TheTrayIconTellsTheShellOnlyWhatChanges) {
+    TShellRecorder shell;
+    TFormMain& f = Create();
+    auto actions = [&] {
+        std::vector<DWORD> out;
+        for (const TShellCall& c : shell.calls) out.push_back(c.Action);
+        return out;
+    };
+    // Added once; the caption set at creation changes the hint once; the icon set again at
+    // creation is the one already shown.
+    EXPECT_EQ(actions(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}));
+    EXPECT_EQ(f.TrayIcon->Hint(), f.Caption());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool asksTheShell;
+    } cases[] = {
+        {"the same hint", [&] { f.TrayIcon->SetHint(f.Caption()); }, false},
+        {"the same icon", [&] { f.TrayIcon->SetIcon(Application().SmallIcon()); }, false},
+        {"a new hint", [&] { f.TrayIcon->SetHint("Grinpad elsewhere"); }, true},
+        {"a new icon", [&] { f.TrayIcon->SetIcon(LoadIconW(nullptr, IDI_APPLICATION)); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = shell.calls.size();
+        c.change();
+        ASSERT_EQ(shell.calls.size(), before + (c.asksTheShell ? 1 : 0));
+        if (c.asksTheShell) {
+            EXPECT_EQ(shell.calls.back().Action, static_cast<DWORD>(NIM_MODIFY));
+        }
+    }
+    EXPECT_EQ(f.TrayIcon->Hint(), "Grinpad elsewhere");
 }
 
 TEST(StartUpErrorTest, AnErrorOutsideTheDispatcherIsShownAndEndsWithAnErrorCode) {
