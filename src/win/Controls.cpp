@@ -680,6 +680,7 @@ void TForm::Show() {
     // Made here rather than while the window is being shown, so that a window that cannot
     // be made is the caller's error.
     CreateChildHandles();
+    profile::Mark("windows of what the form shows made");
     if (!IsWindowVisible(hwnd)) {
         int cmd = SW_SHOWNORMAL;
         if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;

@@ -392,6 +392,7 @@ void TFormMain::PaintBoxPaint(TObject*) {
     // The pictures from the image list, each at its place on the grid for the board's
     // width; the painter keeps the result until the size changes.
     if (!boardPainter_) boardPainter_ = std::make_unique<TBoardPainter>(*ImageList);
+    const bool first = profile::Enabled() && boardPainter_->Renders() == 0;
     boardPainter_->Paint(PaintBox->Canvas(), PaintBox->PaintRect(), PaintBox->ClientWidth(), PaintBox->ClientHeight(),
                          GetSysColor(COLOR_BTNFACE));
     HDC canvas = PaintBox->Canvas();
@@ -405,6 +406,7 @@ void TFormMain::PaintBoxPaint(TObject*) {
         const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
         DrawFocusRect(canvas, &cell);
     }
+    if (first) profile::Mark("board first painted (its picture made)");
 }
 
 void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
