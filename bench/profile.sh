@@ -4,20 +4,25 @@
 # unmeasured start first. Each run starts Grinpad with GRINPAD_PROFILE set, waits for its
 # painted window, turns to the Tools page and then to the About page as a user does, and
 # ends it; the program writes the time of each step itself.
-#   bench/profile.sh [--runs N] [--keep DIR] [BUILD_DIR]
+#   bench/profile.sh [--runs N] [--keep DIR] [--auto-update] [BUILD_DIR]
 # Prints one table (Markdown): for each step, the median over the runs of its end (ms since
 # the process was created) and of its own length, and how many runs recorded it. The lists
 # of DLLs loaded at entry and at the first idle are printed from the first run. --keep
-# keeps the runs' profiles in DIR.
+# keeps the runs' profiles in DIR. --auto-update profiles the start with Auto Update on, as
+# the benchmark's second row does: the build of Grinpad whose update address is a loopback
+# server, which answers "up to date", in a network namespace of its own (as root).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 runs=10
 keep=
+update=0
+args=("$@")
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --auto-update) update=1; shift ;;
     *) break ;;
     esac
 done
@@ -31,12 +36,49 @@ TURN="$BUILD_DIR/bench/benchpageturn.exe"
 GRINPAD="$BUILD_DIR/src/win/Grinpad.exe"
 harness="$root/tests/wine/harness.sh"
 . "$root/tests/e2e/lib.sh"
+UPDATE_PORT=48231
+
+# With Auto Update, Wine must report "online", which it does only when the network namespace
+# its server started in has a default route: the run goes into a namespace of its own with
+# loopback and a veth pair whose both ends stay inside it, under a fresh Wine server, as in
+# bench/run.sh. Nothing can leave it.
+if [ "$update" = 1 ] && [ -z "${GRINPAD_PROFILE_INNER:-}" ]; then
+    [ "$(id -u)" = 0 ] || { echo "--auto-update needs root (a network namespace of its own)" >&2; exit 2; }
+    GRINPAD="$BUILD_DIR/tests/e2e/update-build/Grinpad.exe"
+    [ -f "$GRINPAD" ] || (cd "$root" && cmake --build --preset windows --target GrinpadUpdateE2E >/dev/null)
+    shared=0
+    if [ -f "$BUILD_DIR/wine/display" ] && kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+        shared=1
+    fi
+    "$(e2e_wineserver)" -k 2>/dev/null || true
+    "$(e2e_wineserver)" -w 2>/dev/null || true
+    rc=0
+    GRINPAD_PROFILE_INNER=1 WINEPREFIX="$BUILD_DIR/wine/prefix" unshare -n "$0" "${args[@]}" || rc=$?
+    if [ "$shared" = 1 ]; then "$harness" start "$BUILD_DIR/wine" >/dev/null; fi
+    exit $rc
+fi
+server=
+feed=
+if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
+    GRINPAD="$BUILD_DIR/tests/e2e/update-build/Grinpad.exe"
+    ip link set lo up
+    ip link add v0 type veth peer name v1
+    ip addr add 192.0.2.1/24 dev v0
+    ip addr add 192.0.2.2/24 dev v1
+    ip link set v0 up
+    ip link set v1 up
+    ip route add default via 192.0.2.2
+fi
 
 work=$(mktemp -d)
 started_harness=0
 keeper=
 cleanup() {
     [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
+    [ -n "$server" ] && kill "$server" 2>/dev/null || true
+    [ -n "$feed" ] && rm -rf "$feed"
+    if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then "$(e2e_wineserver)" -k 2>/dev/null || true; fi
+    "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
     e2e_reset_settings
     if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/run-*.txt "$keep"/ 2>/dev/null || true; fi
     rm -rf "$work"
@@ -48,23 +90,36 @@ if [ ! -f "$BUILD_DIR/wine/display" ] || ! kill -0 "$(cat "$BUILD_DIR/wine/xvfb.
     started_harness=1
 fi
 
+if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
+    # The fresh server of this namespace, and a loopback server whose update information
+    # says "up to date".
+    "$(e2e_wineserver)" -p </dev/null >/dev/null 2>&1 || true
+    "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
+    feed=$(mktemp -d)
+    mkdir -p "$feed/files"
+    printf '[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+        "$UPDATE_PORT" >"$feed/files/version.ini"
+    /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$feed" "$UPDATE_PORT" >/dev/null 2>&1 &
+    server=$!
+fi
+
 # The virtual desktop stays up between the runs, as in bench/run.sh.
 "$WINE_RUN" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
 keeper=$!
 sleep 3
 
 e2e_reset_settings
-e2e_set_options AutoUpdate=0
+e2e_set_options AutoUpdate="$update"
 "$WINE_RUN" "$TURN" "$GRINPAD" >/dev/null 2>&1 || true
 
 for run in $(seq 1 "$runs"); do
     e2e_reset_settings
-    e2e_set_options AutoUpdate=0
+    e2e_set_options AutoUpdate="$update"
     GRINPAD_PROFILE="Z:$(echo "$work/run-$run.txt" | tr / '\\')" "$WINE_RUN" "$TURN" "$GRINPAD" 1 2 >/dev/null 2>&1 ||
         echo "run $run: the window was not painted" >&2
 done
 
-echo "Start-up profile: $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Start-up profile$([ "$update" = 1 ] && echo ", Auto Update on"): $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/python3 - "$work"/run-*.txt <<'PY'
 import statistics, sys
 order, ends, steps, modules = [], {}, {}, []

@@ -152,14 +152,26 @@ HWND TControl::Handle() const {
 bool TControl::HandleNeeded() {
     if (handle_) return true;
     if (windowGone_) return false;
-    if (parent_) {
-        if (!parent_->HandleNeeded()) return false;
-        if (handle_) return true;
+    if (!parent_) {
+        CreateWnd();
+        return true;
     }
-    CreateWnd();
+    if (!parent_->HandleNeeded()) return false;
+    if (handle_) return true;
+    // Aligned siblings share their parent's area: they are made with it, in their order,
+    // so that each takes its place from the real sizes of those before it (a status bar's
+    // height comes from the system).
+    for (TControl* sibling : parent_->children_) {
+        if (sibling == this) {
+            CreateWnd();
+        } else if (sibling->align_ != TAlign::alNone && align_ != TAlign::alNone && !sibling->handle_ &&
+                   !sibling->windowGone_ && parent_->MadeWithParent(sibling)) {
+            sibling->CreateWnd();
+        }
+    }
     // Among windows made one by one the tab order (which is the windows' Z order) is set
     // again; a container made with its children sorts them once.
-    if (parent_) parent_->SortTabOrder();
+    parent_->SortTabOrder();
     return true;
 }
 
@@ -677,18 +689,23 @@ void TForm::SetFormStyle(TFormStyle style) {
 
 void TForm::Show() {
     HWND hwnd = Handle();
-    // Made here rather than while the window is being shown, so that a window that cannot
-    // be made is the caller's error.
-    CreateChildHandles();
-    profile::Mark("windows of what the form shows made");
     if (!IsWindowVisible(hwnd)) {
         int cmd = SW_SHOWNORMAL;
         if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
         else if (pendingState_ == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
         else if (!IsIconic(hwnd) && IsZoomed(hwnd)) cmd = SW_SHOWMAXIMIZED;
+        showing_ = true;
         ShowWindow(hwnd, cmd);
+        showing_ = false;
     } else if (IsIconic(hwnd) && pendingState_ != TWindowState::wsMinimized) {
         ShowWindow(hwnd, SW_RESTORE);
+    }
+    // The children's windows, made once the window has taken the size its first show gives
+    // it (a resize handler may change it then) and before anything is painted; made here
+    // rather than inside the show, so that a window that cannot be made is the caller's error.
+    if (!SubtreeMade()) {
+        CreateChildHandles();
+        profile::Mark("windows of what the form shows made");
     }
     pendingState_ = TWindowState::wsNormal;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -720,14 +737,13 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         if (OnAppMessage(msg, wParam, lParam, result)) return true;
     }
     switch (msg) {
-    case WM_SHOWWINDOW:
-        // Shown for the first time: the children's windows are made now, at the bounds the
-        // form has taken by then.
-        if (wParam) CreateChildHandles();
-        return false;
-    case WM_WINDOWPOSCHANGING:
-        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) CreateChildHandles();
-        return false;
+    case WM_WINDOWPOSCHANGED:
+        // Shown by any other way than Show: the children's windows are made as soon as the
+        // window is on screen, before anything of it is painted.
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)) return false;
+        result = DefaultHandling(msg, wParam, lParam);
+        if (!showing_) CreateChildHandles();
+        return true;
     case WM_SIZE: {
         const TWindowState state = wParam == SIZE_MINIMIZED   ? TWindowState::wsMinimized
                                    : wParam == SIZE_MAXIMIZED ? TWindowState::wsMaximized

@@ -25,7 +25,9 @@
 //  - once: after the window has been destroyed (the form closed) Handle() returns null.
 // A form's own window is made with the object (the tray icon, message boxes and the notice
 // of a second start need it), without children: the form takes its stored bounds first,
-// and its children are made in one pass, each at its final place, when it is first shown.
+// and its children are made in one pass, each at its final place, when it is first shown
+// (by Show once the window has taken the size its first show gives it, snapping included;
+// shown any other way, as soon as it is on screen), always before anything is painted.
 // So program code sets and reads properties (Caption, Checked, Text, Enabled, Visible,
 // ItemIndex...) freely, but must not ask a control on a page not shown for its handle or
 // geometry: that would make the page's windows at start. A new control kind sets its
@@ -138,6 +140,7 @@ protected:
     void DestroyHandle();
     // Makes the windows of the whole subtree that showing this control shows.
     void CreateChildHandles();
+    bool SubtreeMade() const { return subtreeMade_; }
 
     // Message handling. Returns true when handled, with the result in `result`.
     virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -251,6 +254,7 @@ private:
     TWindowState lastState_ = TWindowState::wsNormal;
     TWindowState pendingState_ = TWindowState::wsNormal;
     bool destroying_ = false;
+    bool showing_ = false;  // inside Show's own showing of the window
     HWND lastFocus_ = nullptr;  // the control that had the focus when the window went inactive
 };
 

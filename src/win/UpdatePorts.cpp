@@ -13,6 +13,7 @@
 #include "MainForm.h"
 #include "ProcessStart.h"
 #include "ScopedHandles.h"
+#include "StartupProfile.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -53,7 +54,11 @@ std::string EnvironmentTempFolder() {
     return {};
 }
 
-bool TFormUpdatePorts::IsConnected() { return grinpad::IsConnected(); }
+bool TFormUpdatePorts::IsConnected() {
+    const bool connected = grinpad::IsConnected();
+    profile::Mark("update check: connection state asked (WinINet)");
+    return connected;
+}
 
 void TFormUpdatePorts::SetCheckEnabled(bool enabled) { form_.ButtonCheckNow->SetEnabled(enabled); }
 
@@ -75,7 +80,9 @@ void TFormUpdatePorts::SetProxy(const TProxySettings& settings) {
 }
 
 bool TFormUpdatePorts::Download(const std::string& url, std::vector<unsigned char>& Data) {
-    return DownloadToStream(url, Data);
+    const bool downloaded = DownloadToStream(url, Data);
+    profile::Mark("update check: information downloaded (WinHTTP)");
+    return downloaded;
 }
 
 std::string TFormUpdatePorts::CurrentVersion() { return GetAppVersion(); }

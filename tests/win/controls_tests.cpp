@@ -36,7 +36,7 @@ struct TSmallForm {
         form = std::make_unique<TForm>();
         form->SetClientSize(420, 260);
         bar = std::make_unique<TStatusBar>(form.get());
-        bar->SetBounds(0, 240, 420, 20);
+        bar->SetBounds(0, 230, 420, 30);  // the system gives it another height when it is made
         bar->SetAlign(TAlign::alBottom);
         panel = std::make_unique<TPanel>(form.get());
         panel->SetAlign(TAlign::alClient);
@@ -256,7 +256,10 @@ TEST_F(ControlsTest, AskingForAWindowMakesItsParentsButNotTheirOtherChildren) {
     EXPECT_FALSE(s.list->HandleAllocated());
     EXPECT_FALSE(s.hidden->HandleAllocated());
     EXPECT_FALSE(s.first->HandleAllocated());
-    EXPECT_FALSE(s.bar->HandleAllocated());
+    // Aligned siblings share their parent's area: the panel's comes with it, so that the
+    // panel takes its place from the bar's real height.
+    EXPECT_TRUE(s.bar->HandleAllocated());
+    EXPECT_EQ(s.panel->BoundsRect().Height + s.bar->BoundsRect().Height, s.form->ClientHeight());
 
     // Asking a container for its window makes what showing it would: everything inside.
     HWND page = s.second->Handle();

@@ -358,32 +358,61 @@ TEST_F(MainFormTest, AtStartOnlyTheMainPageHasWindowsAndToolsComesWithTheLoadedS
 }
 
 TEST_F(MainFormTest, TheWindowTakesItsStoredBoundsBeforeItsChildrenAreMade) {
-    WriteDword(kOptionsKey, "AutoUpdate", 0);
-    WriteDword(kOptionsKey, "SnapToGrid", 0);
-    WriteDword(kMainFormKey, "Left", 150);
-    WriteDword(kMainFormKey, "Top", 90);
-    WriteDword(kMainFormKey, "Width", 610);
-    WriteDword(kMainFormKey, "Height", 330);
-    TMoveRecorder recorder;
-    TFormMain& f = Create();
-    f.Show();
-    PumpMessages();
-    TurnTo(f, *f.TabSheetTools);
-    ASSERT_EQ(f.Width(), 610);
-    ASSERT_EQ(f.Height(), 330);
-    int children = 0;
-    for (const auto& [hwnd, count] : recorder.moved) {
-        if (hwnd == f.Handle() || GetAncestor(hwnd, GA_ROOT) != f.Handle()) continue;
-        ++children;
-        // Each child is made where the layout puts it; only the status bar takes the height
-        // the system gives it after it was made.
-        if (hwnd == f.StatusBar->Handle()) continue;
-        EXPECT_EQ(count, 0) << Narrow(ClassOf(hwnd)) << " " << (TControl::FromHandle(hwnd) ? TControl::FromHandle(hwnd)->Name : "");
+    // A size that already fits the grid: its first show's resize, with Snap To Grid on,
+    // changes nothing (a size that does not fit is trimmed then, and the board's real window
+    // has to be there to tell by how much).
+    int fitWidth = 0, fitHeight = 0;
+    {
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
+        WriteDword(kMainFormKey, "Width", 610);
+        WriteDword(kMainFormKey, "Height", 330);
+        TFormMain& f = Create();
+        f.Show();
+        PumpMessages();
+        fitWidth = f.Width();
+        fitHeight = f.Height();
+        Destroy();
     }
-    EXPECT_GE(children, 30);
-    const int bar = f.StatusBar->BoundsRect().Height;
-    EXPECT_EQ(f.Panel1->BoundsRect(), (TRect{0, 0, 610, 330 - bar}));
-    EXPECT_EQ(f.PaintBox->ClientWidth(), f.TabSheetMain->ClientWidth());
-    const TRect page = f.TabSheetTools->BoundsRect();
-    EXPECT_EQ(f.GroupBoxWindow->BoundsRect(), (TRect{96, 6, page.Width - 102, page.Height - 12}));
+    // Snapping never makes the window larger than the user had it.
+    ASSERT_LE(fitWidth, 610);
+    ASSERT_LE(fitHeight, 330);
+    const struct {
+        const char* what;
+        bool snap;
+        int width, height;
+    } cases[] = {{"no snapping", false, 610, 330}, {"snap to grid, a size that fits", true, fitWidth, fitHeight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProgramSettings();
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
+        WriteDword(kOptionsKey, "SnapToGrid", c.snap ? 1 : 0);
+        WriteDword(kMainFormKey, "Left", 150);
+        WriteDword(kMainFormKey, "Top", 90);
+        WriteDword(kMainFormKey, "Width", static_cast<DWORD>(c.width));
+        WriteDword(kMainFormKey, "Height", static_cast<DWORD>(c.height));
+        TMoveRecorder recorder;
+        TFormMain& f = Create();
+        f.Show();
+        PumpMessages();
+        TurnTo(f, *f.TabSheetTools);
+        ASSERT_EQ(f.Width(), c.width);
+        ASSERT_EQ(f.Height(), c.height);
+        int children = 0;
+        for (const auto& [hwnd, count] : recorder.moved) {
+            if (hwnd == f.Handle() || GetAncestor(hwnd, GA_ROOT) != f.Handle()) continue;
+            ++children;
+            // Each child is made where the layout puts it; only the status bar takes the
+            // height the system gives it after it was made.
+            if (hwnd == f.StatusBar->Handle()) continue;
+            EXPECT_EQ(count, 0) << Narrow(ClassOf(hwnd)) << " "
+                                << (TControl::FromHandle(hwnd) ? TControl::FromHandle(hwnd)->Name : "");
+        }
+        EXPECT_GE(children, 30);
+        const int bar = f.StatusBar->BoundsRect().Height;
+        EXPECT_EQ(f.Panel1->BoundsRect(), (TRect{0, 0, c.width, c.height - bar}));
+        EXPECT_EQ(f.PaintBox->ClientWidth(), f.TabSheetMain->ClientWidth());
+        const TRect page = f.TabSheetTools->BoundsRect();
+        EXPECT_EQ(f.GroupBoxWindow->BoundsRect(), (TRect{96, 6, page.Width - 102, page.Height - 12}));
+        Destroy();
+    }
 }
