@@ -32,7 +32,7 @@ HICON TApplication::SmallIcon() const {
 int TApplication::Run() {
     if (terminated_) return 0;
     if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
-    profile::Mark("shown");
+    profile::Mark("brought to the front");
     profile::MarkAtIdle("painted, message loop idle");
     MSG msg;
     for (;;) {

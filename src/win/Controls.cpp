@@ -697,6 +697,7 @@ void TForm::Show() {
         showing_ = true;
         ShowWindow(hwnd, cmd);
         showing_ = false;
+        profile::Mark("window shown (its first size taken)");
     } else if (IsIconic(hwnd) && pendingState_ != TWindowState::wsMinimized) {
         ShowWindow(hwnd, SW_RESTORE);
     }
@@ -705,7 +706,7 @@ void TForm::Show() {
     // rather than inside the show, so that a window that cannot be made is the caller's error.
     if (!SubtreeMade()) {
         CreateChildHandles();
-        profile::Mark("windows of what the form shows made");
+        profile::Mark("the rest of what the form shows made");
     }
     pendingState_ = TWindowState::wsNormal;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
