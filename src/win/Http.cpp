@@ -100,8 +100,7 @@ std::optional<std::uint64_t> ContentLength(HINTERNET request) {
 // The strongest scheme the proxy offers, as Windows' own samples choose it; 0 for none.
 DWORD ProxyAuthScheme(HINTERNET request) {
     DWORD supported = 0, first = 0, target = 0;
-    if (!WinHttpQueryAuthSchemes(request, &supported, &first, &target) || target != WINHTTP_AUTH_TARGET_PROXY)
-        return 0;
+    if (!WinHttpQueryAuthSchemes(request, &supported, &first, &target) || target != WINHTTP_AUTH_TARGET_PROXY) return 0;
     for (const DWORD scheme : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_DIGEST,
                                WINHTTP_AUTH_SCHEME_BASIC})
         if (supported & scheme) return scheme;
@@ -174,7 +173,7 @@ bool Get(const std::string& url, const THttpLimits& limits, const THttpSink& sin
         if (status != HTTP_STATUS_PROXY_AUTH_REQ || proxyUser.empty() || attempt > 0) break;
         const DWORD scheme = ProxyAuthScheme(request.get());
         if (scheme == 0 || !WinHttpSetCredentials(request.get(), WINHTTP_AUTH_TARGET_PROXY, scheme, proxyUser.c_str(),
-                                                   proxyPass.c_str(), nullptr))
+                                                  proxyPass.c_str(), nullptr))
             break;
     }
     // Only a success delivers the body: an error page, a redirect's own page or a proxy's

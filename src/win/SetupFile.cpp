@@ -108,7 +108,8 @@ void TSetupFile::Hold() {
     // so it is the same file, and none of them lets the file be deleted or renamed. The last
     // one opens only when nobody holds the file for writing; whatever the file is then, it
     // stays so until it is let go, and only then is it verified.
-    UniqueHandle bridge = AdoptFileHandle(ReOpenFile(writer_.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+    UniqueHandle bridge =
+        AdoptFileHandle(ReOpenFile(writer_.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
     if (!bridge) throw std::runtime_error("The downloaded setup could not be opened for reading");
     writer_.reset();
     held_ = AdoptFileHandle(ReOpenFile(bridge.get(), GENERIC_READ, FILE_SHARE_READ, 0));

@@ -30,8 +30,8 @@ const std::string kFolder = "C:\\Temp\\Grinpad-1a2b3c\\";
 class FakePorts : public TUpdatePorts {
 public:
     bool connected = true;
-    bool endingAfterMessages = false;  // a close was among the processed messages
-    bool endingAfterAsk = false;       // a close was carried out while the question was open
+    bool endingAfterMessages = false;           // a close was among the processed messages
+    bool endingAfterAsk = false;                // a close was carried out while the question was open
     std::map<std::string, std::string> served;  // address -> body; others fail
     std::string current = "1.0.0.115";
     bool answerYes = false;
@@ -201,6 +201,8 @@ struct FlowCase {
     std::string error;    // message of the error that leaves the check, or empty
     std::string message;  // the one message box after Yes, or empty
 };
+
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateFlowTest : public testing::TestWithParam<FlowCase> {};
 
@@ -500,11 +502,11 @@ struct PinCase {
 
 TEST(IsPinnedKeyTest, MatchesWholePinsInEitherCase) {
     const std::string upper = "3F1C5A0B9E7D2C4A6B8E0F1D3C5A7B9E2D4F6A8C0E1B3D5F7A9C2E4B6D8F0A1C";
-    for (const PinCase& c : {PinCase{kPin, {kPin}, true}, PinCase{kBackupPin, {kPin, kBackupPin}, true},
-                             PinCase{upper, {kPin}, true}, PinCase{kPin, {upper}, true},
-                             PinCase{kOtherPin, {kPin, kBackupPin}, false}, PinCase{kPin, {}, false},
-                             PinCase{"", {kPin, ""}, false}, PinCase{kPin.substr(0, 32), {kPin}, false},
-                             PinCase{kPin, {kPin.substr(0, 32)}, false}, PinCase{kPin + "00", {kPin}, false}}) {
+    for (const PinCase& c :
+         {PinCase{kPin, {kPin}, true}, PinCase{kBackupPin, {kPin, kBackupPin}, true}, PinCase{upper, {kPin}, true},
+          PinCase{kPin, {upper}, true}, PinCase{kOtherPin, {kPin, kBackupPin}, false}, PinCase{kPin, {}, false},
+          PinCase{"", {kPin, ""}, false}, PinCase{kPin.substr(0, 32), {kPin}, false},
+          PinCase{kPin, {kPin.substr(0, 32)}, false}, PinCase{kPin + "00", {kPin}, false}}) {
         EXPECT_EQ(IsPinnedKey(c.key, c.pins), c.pinned) << c.key << " in " << c.pins.size() << " pins";
     }
 }

@@ -14,6 +14,8 @@ struct IniCase {
     std::string expected;  // "<default>" when the default comes back
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
+
 class IniTextTest : public testing::TestWithParam<IniCase> {};
 
 TEST_P(IniTextTest, ReadsTheValue) {

@@ -165,8 +165,8 @@ not_publisher="The downloaded setup is not signed by Grinpad's publisher, so it 
 wrong_version="The downloaded setup is not the version announced online ($NEXT_VERSION), so it was not started."
 not_downloaded="The update could not be downloaded."
 passed=0
-printf '%-44s | %-58s | %s\n' "case" "what the user sees" "left on disk" >"$table"
-row() { printf '%-44s | %-58s | %s\n' "$1" "$2" "$3" >>"$table"; passed=$((passed + 1)); echo "$1: ok"; }
+printf '%s\n' "case | what the user sees | what is left on disk" >"$table"
+row() { printf '%s\n' "$1 | $2 | $3" >>"$table"; passed=$((passed + 1)); echo "$1: ok"; }
 
 # Clicks Check Now and answers the question Yes.
 check_now_yes() {
@@ -186,7 +186,7 @@ expect_refused() {  # CASE MESSAGE
     e2e_wait_window "Grinpad " visible >/dev/null || fail "$1: the window did not come back"
     kill -0 "$gpid" 2>/dev/null || fail "$1: Grinpad ended"
     [ ! -e "$record" ] || fail "$1: the setup was started"
-    row "$1" "\"$2\"" "nothing"
+    row "$1" "\"$2\"; the window comes back, the program goes on" "nothing: the setup and its folder are deleted"
 }
 
 # A started setup: the program ends; the setup is in a private folder of its own, byte-exact,
@@ -268,7 +268,7 @@ cmp -s "$saved" "$work/files/setup-signed.exe" || fail "no pin: the saved setup 
 "$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "no pin: could not answer the message"
 e2e_wait_window "Grinpad " visible >/dev/null || fail "no pin: the window did not come back"
 [ ! -e "$record" ] || fail "no pin: the setup was started"
-row "build without a pin" "\"...saved as \"$saved_win\".\"" "the setup, where the message says"
+row "build without a pin" "\"$(grep -F "This copy of Grinpad" <<<"$text")\"; the window comes back, nothing starts" "the setup, in TEMP\\$(basename "$(dirname "$saved")")"
 close_grinpad
 
 echo "update e2e: $passed passed, 0 failed"

@@ -49,7 +49,8 @@ public:
     bool ProgramEnding() override { return Processed > 0 && ((MoreFlags & 1) || ((MoreFlags & 2) && Asked)); }
     grinpad::TProxyControls ProxyControls() override { return {(Flags & 2) != 0, "proxy", "3128", "u", "p"}; }
     void SetProxy(const grinpad::TProxySettings&) override {}
-    bool Download(const std::string&, const grinpad::TDownloadLimits& limits, std::vector<unsigned char>& Data) override {
+    bool Download(const std::string&, const grinpad::TDownloadLimits& limits,
+                  std::vector<unsigned char>& Data) override {
         if (++Downloads > 1) std::abort();  // the information once; the setup goes to its file
         if (limits.MaxBytes != 64 * 1024) std::abort();
         const bool ok = (Flags & 4) == 0;
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ports.Enabled && ports.IsConnected()) std::abort();  // the button is back
     if (ports.Labels == 0) std::abort();                      // the user is told something
     if (!ports.IsConnected() && ports.Downloads != 0) std::abort();
-    if (ports.Held) std::abort();                    // the file is let go in every case
+    if (ports.Held) std::abort();  // the file is let go in every case
     if (ports.Created && !ports.LetGo) std::abort();
     if (ports.Started != ports.Ended) std::abort();
     if (ports.Ended && (raised || ports.Told)) std::abort();

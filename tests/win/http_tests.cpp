@@ -172,14 +172,14 @@ TEST_F(HttpTest, ABodyBeyondTheLimitsFailsSoonWithMemoryBounded) {
                            Row{"one larger than allowed", "/files/two-megabytes.bin"}}) {
         SCOPED_TRACE(row.what);
         const std::size_t before = WorkingSet();
-        std::uint64_t received = 0;
+        std::vector<unsigned char> received;  // kept, as a download keeps what it receives
         const ULONGLONG start = GetTickCount64();
-        EXPECT_FALSE(HttpGet(ServerUrl(row.path), limits, [&received](const unsigned char*, std::size_t size) {
-            received += size;
+        EXPECT_FALSE(HttpGet(ServerUrl(row.path), limits, [&received](const unsigned char* data, std::size_t size) {
+            received.insert(received.end(), data, data + size);
             return true;
         }));
         const ULONGLONG took = GetTickCount64() - start;
-        EXPECT_LE(received, limits.MaxBytes);
+        EXPECT_LE(received.size(), limits.MaxBytes);
         EXPECT_LT(took, limits.DeadlineMs + 3000u) << "the deadline bounds the whole request";
         EXPECT_LT(WorkingSet(), before + (16u << 20)) << "memory grew by " << (WorkingSet() - before);
     }

@@ -58,13 +58,19 @@ TEST_F(TrustTest, VerificationNamesTheKeyItChecked) {
         const TTrustVerdict verdict = VerifyServed(c.file);
         EXPECT_EQ(verdict.Result == 0, c.accepted) << std::hex << verdict.Result;
         switch (c.key) {
-        case TKey::None: EXPECT_EQ(verdict.KeyPin, ""); break;
-        case TKey::Publisher: EXPECT_EQ(verdict.KeyPin, pins[0]); break;
-        case TKey::Backup: EXPECT_EQ(verdict.KeyPin, pins[1]); break;
-        case TKey::Unpinned:
-            EXPECT_EQ(verdict.KeyPin.size(), 64u);
-            EXPECT_FALSE(IsPinnedKey(verdict.KeyPin, pins));
-            break;
+            case TKey::None:
+                EXPECT_EQ(verdict.KeyPin, "");
+                break;
+            case TKey::Publisher:
+                EXPECT_EQ(verdict.KeyPin, pins[0]);
+                break;
+            case TKey::Backup:
+                EXPECT_EQ(verdict.KeyPin, pins[1]);
+                break;
+            case TKey::Unpinned:
+                EXPECT_EQ(verdict.KeyPin.size(), 64u);
+                EXPECT_FALSE(IsPinnedKey(verdict.KeyPin, pins));
+                break;
         }
     }
     EXPECT_EQ(static_cast<unsigned long>(VerifyServed("setup-unsigned.exe").Result), 0x800B0100ul);
@@ -123,9 +129,9 @@ TEST_F(SetupFileTest, EachSetupGetsANewPrivateFolder) {
 }
 
 TEST_F(SetupFileTest, NamesThatAreNoFileAreRefusedWithoutATrace) {
-    for (const std::wstring& name : {std::wstring(), std::wstring(L"."), std::wstring(L".."), std::wstring(L"NUL"),
-                                     std::wstring(L"con.exe"), std::wstring(L"COM1"), std::wstring(300, L'n'),
-                                     std::wstring(L"a*b.exe")}) {
+    for (const std::wstring& name :
+         {std::wstring(), std::wstring(L"."), std::wstring(L".."), std::wstring(L"NUL"), std::wstring(L"con.exe"),
+          std::wstring(L"COM1"), std::wstring(300, L'n'), std::wstring(L"a*b.exe")}) {
         SCOPED_TRACE(Narrow(name));
         try {
             TSetupFile file(temp, name);
@@ -146,8 +152,9 @@ TEST_F(SetupFileTest, TheHeldSetupCannotBeChangedBetweenTheCheckAndTheStart) {
     TSetupFile file(temp, L"GrinpadSetup.exe");
     const std::wstring path = file.Path();
     // While it is written, only readers may open it.
-    EXPECT_FALSE(AdoptFileHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                             FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr)));
+    EXPECT_FALSE(
+        AdoptFileHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr)));
     ASSERT_TRUE(file.Write(reinterpret_cast<const unsigned char*>(original.data()), original.size()));
     file.Hold();
     ASSERT_TRUE(file.Held());
@@ -164,23 +171,24 @@ TEST_F(SetupFileTest, TheHeldSetupCannotBeChangedBetweenTheCheckAndTheStart) {
     const Attempt attempts[] = {
         {"open it for writing",
          [](const std::wstring& p, const std::wstring&) {
-             return static_cast<bool>(AdoptFileHandle(CreateFileW(p.c_str(), GENERIC_WRITE,
-                                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                                  nullptr, OPEN_EXISTING, 0, nullptr)));
+             return static_cast<bool>(AdoptFileHandle(
+                 CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr)));
          }},
         {"open it to delete it",
          [](const std::wstring& p, const std::wstring&) {
-             return static_cast<bool>(AdoptFileHandle(CreateFileW(p.c_str(), DELETE,
-                                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                                  nullptr, OPEN_EXISTING, 0, nullptr)));
+             return static_cast<bool>(
+                 AdoptFileHandle(CreateFileW(p.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr)));
          }},
-        {"overwrite it", [](const std::wstring& p, const std::wstring& o) { return CopyFileW(o.c_str(), p.c_str(), FALSE) != FALSE; }},
-        {"replace it", [](const std::wstring& p, const std::wstring& o) {
+        {"overwrite it",
+         [](const std::wstring& p, const std::wstring& o) { return CopyFileW(o.c_str(), p.c_str(), FALSE) != FALSE; }},
+        {"replace it",
+         [](const std::wstring& p, const std::wstring& o) {
              return MoveFileExW(o.c_str(), p.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
          }},
-        {"rename it away", [](const std::wstring& p, const std::wstring&) {
-             return MoveFileW(p.c_str(), (p + L".old").c_str()) != FALSE;
-         }},
+        {"rename it away", [](const std::wstring& p,
+                              const std::wstring&) { return MoveFileW(p.c_str(), (p + L".old").c_str()) != FALSE; }},
         {"delete it", [](const std::wstring& p, const std::wstring&) { return DeleteFileW(p.c_str()) != FALSE; }},
     };
     for (const Attempt& attempt : attempts) {

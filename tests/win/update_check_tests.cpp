@@ -194,13 +194,14 @@ TEST_F(UpdateCheckTest, SetupsThatAreNotThePublishersOrNotTheVersionAreRefused) 
     };
     const std::string notPublisher(SetupNotFromPublisherText);
     const std::string wrongVersion = SetupWrongVersionText(GRINPAD_NEXT_VERSION);
-    for (const Row& row : {Row{"setup-backup.exe", "", true}, Row{"setup-samenames.exe", notPublisher, false},
-                           Row{"setup-other.exe", notPublisher, false}, Row{"setup-unsigned.exe", notPublisher, false},
-                           Row{"setup-tampered.exe", notPublisher, false}, Row{"setup-appended.exe", notPublisher, false},
-                           Row{"setup-older.exe", wrongVersion, false}, Row{"setup-newer.exe", wrongVersion, false}}) {
+    for (const Row& row :
+         {Row{"setup-backup.exe", "", true}, Row{"setup-samenames.exe", notPublisher, false},
+          Row{"setup-other.exe", notPublisher, false}, Row{"setup-unsigned.exe", notPublisher, false},
+          Row{"setup-tampered.exe", notPublisher, false}, Row{"setup-appended.exe", notPublisher, false},
+          Row{"setup-older.exe", wrongVersion, false}, Row{"setup-newer.exe", wrongVersion, false}}) {
         SCOPED_TRACE(row.name);
-        TFormMain& f = CreateOnline("untrusted.ini",
-                                    Info(GRINPAD_NEXT_VERSION, row.name, std::string("/files/") + row.name));
+        TFormMain& f =
+            CreateOnline("untrusted.ini", Info(GRINPAD_NEXT_VERSION, row.name, std::string("/files/") + row.name));
         f.Show();
         DeleteFileW(record.c_str());
         boxes->SetAnswer(IDYES);
@@ -259,7 +260,8 @@ TEST_F(UpdateCheckTest, ACloseAnsweredYesWhileCheckingEndsTheCheck) {
     EXPECT_EQ(StartedCommandLine(1000), L"");
     // The quit message the close posted is for the message loop, which is not running here.
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 TEST_F(UpdateCheckTest, AClickDuringACheckStartsNoSecondCheck) {
@@ -296,7 +298,8 @@ TEST_F(UpdateCheckTest, UnwritableSetupPathIsReportedAndTheProgramComesBack) {
     boxes->SetAnswer(IDYES);
     Click(*f.ButtonCheckNow);
     ASSERT_EQ(boxes->Shown().size(), 2u);
-    EXPECT_THAT(boxes->Shown()[1].Text, ::testing::StartsWith("Unable to create file \"" + Narrow(TempFolder()) + "Grinpad-"));
+    EXPECT_THAT(boxes->Shown()[1].Text,
+                ::testing::StartsWith("Unable to create file \"" + Narrow(TempFolder()) + "Grinpad-"));
     EXPECT_TRUE(PrivateFolders().empty());
     EXPECT_TRUE(f.ButtonCheckNow->Enabled());
     EXPECT_TRUE(IsWindowVisible(f.Handle())) << "the window is back";

@@ -220,9 +220,8 @@ TEST_F(UpdateFaultTest, SetupDownloadFaults) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        WriteServedFile("setup-faults.ini",
-                        "[CurrentVersions]\r\nGrinpad=1.0.0.116\r\n[DownloadURL]\r\nGrinpad=" + row.address +
-                            "\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n");
+        WriteServedFile("setup-faults.ini", "[CurrentVersions]\r\nGrinpad=1.0.0.116\r\n[DownloadURL]\r\nGrinpad=" +
+                                                row.address + "\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n");
         TFormMain& f = CreateOnline("/files/setup-faults.ini");
         HttpTimeoutMs = 3000;
         boxes->SetAnswer(IDYES);

@@ -13,6 +13,7 @@
 // Carriage returns and line feeds inside a text are printed as \r and \n.
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <wincrypt.h>
 
 #include <cstdio>
