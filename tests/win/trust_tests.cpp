@@ -128,6 +128,18 @@ TEST_F(SetupFileTest, EachSetupGetsANewPrivateFolder) {
     EXPECT_TRUE(Exists(second.Path())) << "a kept setup stays";
 }
 
+TEST_F(SetupFileTest, WithoutATemporaryFolderNamedTheSystemsIsUsed) {
+    // Never the current folder, which may be anything (the Downloads folder, say).
+    wchar_t system[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, system);
+    ASSERT_GT(length, 0u);
+    TSetupFile file(L"", L"GrinpadSetup.exe");
+    EXPECT_EQ(file.Folder().substr(0, length), std::wstring(system, length));
+    EXPECT_TRUE(Exists(file.Path()));
+    file.Discard();
+    EXPECT_FALSE(Exists(file.Folder()));
+}
+
 TEST_F(SetupFileTest, NamesThatAreNoFileAreRefusedWithoutATrace) {
     for (const std::wstring& name :
          {std::wstring(), std::wstring(L"."), std::wstring(L".."), std::wstring(L"NUL"), std::wstring(L"con.exe"),
