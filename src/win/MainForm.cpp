@@ -688,8 +688,16 @@ void TFormMain::ButtonDetectIEProxyClick(TObject*) {
 }
 
 void TFormMain::ButtonCheckNowClick(TObject*) {
+    // The check processes messages, and its question runs a message loop: a click that
+    // reaches the handler meanwhile starts no second check inside the first.
+    if (FCheckingForUpdate) return;
+    FCheckingForUpdate = true;
+    struct TCheckDone {
+        bool& Running;
+        ~TCheckDone() { Running = false; }
+    } done{FCheckingForUpdate};
     TFormUpdatePorts ports(*this);
-    CheckForUpdate(ports, UpdateUrlHead + UpdateUrlTail);
+    CheckForUpdate(ports, UpdateUrlHead + UpdateUrlTail, UpdateCheckLimits);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -162,6 +162,8 @@ private:
     std::unique_ptr<TBoardPainter> boardPainter_;
 
     bool FSkipCloseConfirm = false;
+    // An update check is running.
+    bool FCheckingForUpdate = false;
     // Whether the stored bounds and options reached the window in full. A load stopped by a
     // damaged value leaves the rest of its group as designed, not as stored: saving that
     // group then would write over the user's good values, so it is saved only once the
