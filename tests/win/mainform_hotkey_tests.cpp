@@ -586,6 +586,25 @@ TEST_F(HotKeyRoundTripTest, TargetThatRefusesOrIsGoneGetsTheClipboardAndGrinpadS
     }
 }
 
+TEST_F(HotKeyRoundTripTest, AWindowComingUpUnderAStillPointerKeepsTheAnnouncedText) {
+    TFormMain& f = Prepare(TBefore::Hidden);
+    TTargetWindow target;
+    target.Activate();
+    PressChord();
+    ASSERT_EQ(f.StatusBar->SimpleText(), "Enter types (smile) into Target");
+    // The system's move for the window that appeared under the pointer, which stood still.
+    POINT pointer{};
+    ASSERT_TRUE(GetCursorPos(&pointer));
+    ScreenToClient(f.PaintBox->Handle(), &pointer);
+    SendMessageW(f.PaintBox->Handle(), WM_MOUSEMOVE, 0,
+                 MAKELPARAM(static_cast<WORD>(pointer.x), static_cast<WORD>(pointer.y)));
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Enter types (smile) into Target");
+    // A real move names the picture under the pointer, as always.
+    SendMessageW(f.PaintBox->Handle(), WM_MOUSEMOVE, 0,
+                 MAKELPARAM(static_cast<WORD>(pointer.x == 5 * 25 + 12 ? 12 : 5 * 25 + 12), 12));
+    EXPECT_THAT(f.StatusBar->SimpleText(), ::testing::StartsWith("Drag and drop ("));
+}
+
 TEST_F(HotKeyRoundTripTest, GoingToAnotherProgramEndsTheRoundTrip) {
     TFormMain& f = Prepare(TBefore::Hidden);
     TTargetWindow target;
