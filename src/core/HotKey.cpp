@@ -24,7 +24,9 @@ bool IsModifierKey(unsigned key) {
 bool IsLetterOrDigit(unsigned key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'); }
 
 // The punctuation keys (VK_OEM_*), whose characters depend on the keyboard layout.
-bool IsPunctuationKey(unsigned key) { return (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2; }
+bool IsPunctuationKey(unsigned key) {
+    return (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2;
+}
 
 // Keys that type a character, on some layout, when AltGr (Ctrl+Alt) is held with them.
 bool TypesCharacterWithAltGr(unsigned key) { return IsLetterOrDigit(key) || IsPunctuationKey(key) || key == VkSpace; }
@@ -39,7 +41,7 @@ bool IsReserved(THotKeyChord chord) {
     // F12 belongs to the debugger whatever the modifiers (RegisterHotKey's own rule).
     if (chord.Key == VkF12) return true;
     const unsigned m = chord.Modifiers;
-    if (m == (ModCtrl | ModAlt) && chord.Key == VkDelete) return true;   // secure attention
+    if (m == (ModCtrl | ModAlt) && chord.Key == VkDelete) return true;    // secure attention
     if (m == (ModCtrl | ModShift) && chord.Key == VkEscape) return true;  // Task Manager
     if (m == (ModCtrl | ModAlt) && chord.Key == VkTab) return true;       // task switcher that stays open
     if (m == (ModAlt | ModShift) && (chord.Key == VkTab || chord.Key == VkEscape)) return true;  // window switching
@@ -51,47 +53,87 @@ std::string KeyName(unsigned key) {
     if (key >= VkF1 && key <= VkF24) return "F" + std::to_string(key - VkF1 + 1);
     if (key >= VkNumpad0 && key <= VkNumpad0 + 9) return "Num " + std::to_string(key - VkNumpad0);
     switch (key) {
-    case VkBack: return "Backspace";
-    case VkTab: return "Tab";
-    case VkReturn: return "Enter";
-    case VkPause: return "Pause";
-    case VkCapital: return "Caps Lock";
-    case VkEscape: return "Esc";
-    case VkSpace: return "Space";
-    case VkPrior: return "Page Up";
-    case VkNext: return "Page Down";
-    case VkEnd: return "End";
-    case VkHome: return "Home";
-    case VkLeft: return "Left";
-    case VkUp: return "Up";
-    case VkRight: return "Right";
-    case VkDown: return "Down";
-    case VkSnapshot: return "Print Screen";
-    case VkInsert: return "Insert";
-    case VkDelete: return "Delete";
-    case VkApps: return "Menu";
-    case VkMultiply: return "Num *";
-    case VkAdd: return "Num +";
-    case VkSubtract: return "Num -";
-    case VkDecimal: return "Num .";
-    case VkDivide: return "Num /";
-    case VkNumLock: return "Num Lock";
-    case VkScroll: return "Scroll Lock";
-    // Punctuation as on a US layout; the shell gives the layout's own names where it can.
-    case 0xBA: return ";";
-    case 0xBB: return "=";
-    case 0xBC: return ",";
-    case 0xBD: return "-";
-    case 0xBE: return ".";
-    case 0xBF: return "/";
-    case 0xC0: return "`";
-    case 0xDB: return "[";
-    case 0xDC: return "\\";
-    case 0xDD: return "]";
-    case 0xDE: return "'";
-    case 0xDF: return "OEM 8";
-    case 0xE2: return "<";
-    default: break;
+        case VkBack:
+            return "Backspace";
+        case VkTab:
+            return "Tab";
+        case VkReturn:
+            return "Enter";
+        case VkPause:
+            return "Pause";
+        case VkCapital:
+            return "Caps Lock";
+        case VkEscape:
+            return "Esc";
+        case VkSpace:
+            return "Space";
+        case VkPrior:
+            return "Page Up";
+        case VkNext:
+            return "Page Down";
+        case VkEnd:
+            return "End";
+        case VkHome:
+            return "Home";
+        case VkLeft:
+            return "Left";
+        case VkUp:
+            return "Up";
+        case VkRight:
+            return "Right";
+        case VkDown:
+            return "Down";
+        case VkSnapshot:
+            return "Print Screen";
+        case VkInsert:
+            return "Insert";
+        case VkDelete:
+            return "Delete";
+        case VkApps:
+            return "Menu";
+        case VkMultiply:
+            return "Num *";
+        case VkAdd:
+            return "Num +";
+        case VkSubtract:
+            return "Num -";
+        case VkDecimal:
+            return "Num .";
+        case VkDivide:
+            return "Num /";
+        case VkNumLock:
+            return "Num Lock";
+        case VkScroll:
+            return "Scroll Lock";
+        // Punctuation as on a US layout; the shell gives the layout's own names where it can.
+        case 0xBA:
+            return ";";
+        case 0xBB:
+            return "=";
+        case 0xBC:
+            return ",";
+        case 0xBD:
+            return "-";
+        case 0xBE:
+            return ".";
+        case 0xBF:
+            return "/";
+        case 0xC0:
+            return "`";
+        case 0xDB:
+            return "[";
+        case 0xDC:
+            return "\\";
+        case 0xDD:
+            return "]";
+        case 0xDE:
+            return "'";
+        case 0xDF:
+            return "OEM 8";
+        case 0xE2:
+            return "<";
+        default:
+            break;
     }
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string code = "Key 0x";
@@ -130,14 +172,18 @@ std::string HotKeyText(THotKeyChord chord, std::string_view keyName) {
 std::string HotKeyProblemText(THotKeyChord chord, THotKeyProblem problem, std::string_view keyName) {
     const std::string name = HotKeyText(chord, keyName);
     switch (problem) {
-    case THotKeyProblem::None: return {};
-    case THotKeyProblem::NoKey: return "Press the hotkey: two of Ctrl, Alt and Shift with a key";
-    case THotKeyProblem::WindowsKey: return name + " belongs to Windows: use Ctrl, Alt and Shift";
-    case THotKeyProblem::FewModifiers:
-        return name + " is too easily taken from other programs: use two of Ctrl, Alt and Shift";
-    case THotKeyProblem::TypesCharacter:
-        return name + " types a character on some keyboard layouts: choose a key such as F11";
-    case THotKeyProblem::Reserved: return name + " belongs to Windows: choose another key";
+        case THotKeyProblem::None:
+            return {};
+        case THotKeyProblem::NoKey:
+            return "Press the hotkey: two of Ctrl, Alt and Shift with a key";
+        case THotKeyProblem::WindowsKey:
+            return name + " belongs to Windows: use Ctrl, Alt and Shift";
+        case THotKeyProblem::FewModifiers:
+            return name + " is too easily taken from other programs: use two of Ctrl, Alt and Shift";
+        case THotKeyProblem::TypesCharacter:
+            return name + " types a character on some keyboard layouts: choose a key such as F11";
+        case THotKeyProblem::Reserved:
+            return name + " belongs to Windows: choose another key";
     }
     return {};
 }

@@ -35,23 +35,41 @@ TEST_P(SummonRoundTripTest, ComesUpOnTheMainPageAndGoesBackAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SummonRoundTripTest,
-    testing::Values(
-        RoundTripCase{"HiddenInTheTray", {TWindowShow::Hidden, MainPage}, TWindowShow::Normal,
-                      {TWindowShow::Normal, MainPage}, {TWindowShow::Hidden, MainPage}},
-        RoundTripCase{"HiddenFromMaximised", {TWindowShow::Hidden, MainPage}, TWindowShow::Maximized,
-                      {TWindowShow::Maximized, MainPage}, {TWindowShow::Hidden, MainPage}},
-        // A hidden window never runs a page behind the tray icon.
-        RoundTripCase{"HiddenOnTheAboutPage", {TWindowShow::Hidden, AboutPage}, TWindowShow::Normal,
-                      {TWindowShow::Normal, MainPage}, {TWindowShow::Hidden, MainPage}},
-        RoundTripCase{"MinimisedOnTheTaskbar", {TWindowShow::Minimized, ToolsPage}, TWindowShow::Normal,
-                      {TWindowShow::Normal, MainPage}, {TWindowShow::Minimized, ToolsPage}},
-        RoundTripCase{"NormalBehindTheTarget", {TWindowShow::Normal, ToolsPage}, TWindowShow::Normal,
-                      {TWindowShow::Normal, MainPage}, {TWindowShow::Normal, ToolsPage}},
-        RoundTripCase{"MaximisedStaysMaximised", {TWindowShow::Maximized, AboutPage}, TWindowShow::Maximized,
-                      {TWindowShow::Maximized, MainPage}, {TWindowShow::Maximized, AboutPage}}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, SummonRoundTripTest,
+                         testing::Values(RoundTripCase{"HiddenInTheTray",
+                                                       {TWindowShow::Hidden, MainPage},
+                                                       TWindowShow::Normal,
+                                                       {TWindowShow::Normal, MainPage},
+                                                       {TWindowShow::Hidden, MainPage}},
+                                         RoundTripCase{"HiddenFromMaximised",
+                                                       {TWindowShow::Hidden, MainPage},
+                                                       TWindowShow::Maximized,
+                                                       {TWindowShow::Maximized, MainPage},
+                                                       {TWindowShow::Hidden, MainPage}},
+                                         // A hidden window never runs a page behind the tray icon.
+                                         RoundTripCase{"HiddenOnTheAboutPage",
+                                                       {TWindowShow::Hidden, AboutPage},
+                                                       TWindowShow::Normal,
+                                                       {TWindowShow::Normal, MainPage},
+                                                       {TWindowShow::Hidden, MainPage}},
+                                         RoundTripCase{"MinimisedOnTheTaskbar",
+                                                       {TWindowShow::Minimized, ToolsPage},
+                                                       TWindowShow::Normal,
+                                                       {TWindowShow::Normal, MainPage},
+                                                       {TWindowShow::Minimized, ToolsPage}},
+                                         RoundTripCase{"NormalBehindTheTarget",
+                                                       {TWindowShow::Normal, ToolsPage},
+                                                       TWindowShow::Normal,
+                                                       {TWindowShow::Normal, MainPage},
+                                                       {TWindowShow::Normal, ToolsPage}},
+                                         RoundTripCase{"MaximisedStaysMaximised",
+                                                       {TWindowShow::Maximized, AboutPage},
+                                                       TWindowShow::Maximized,
+                                                       {TWindowShow::Maximized, MainPage},
+                                                       {TWindowShow::Maximized, AboutPage}}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST(HotKeySummonTest, TheChordWithGrinpadInFrontOnlyFocusesTheBoard) {
     THotKeySummon summon;

@@ -32,15 +32,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChordCase{"CtrlAltF11", {ModCtrl | ModAlt, VkF11}, THotKeyProblem::None, "Ctrl+Alt+F11"},
         ChordCase{"CtrlShiftLetter", {ModCtrl | ModShift, 'E'}, THotKeyProblem::None, "Ctrl+Shift+E"},
         ChordCase{"AltShiftDigit", {ModAlt | ModShift, '7'}, THotKeyProblem::None, "Alt+Shift+7"},
-        ChordCase{"CtrlAltShiftHome", {ModCtrl | ModAlt | ModShift, VkHome}, THotKeyProblem::None,
-                  "Ctrl+Alt+Shift+Home"},
+        ChordCase{
+            "CtrlAltShiftHome", {ModCtrl | ModAlt | ModShift, VkHome}, THotKeyProblem::None, "Ctrl+Alt+Shift+Home"},
         ChordCase{"CtrlAltPageDown", {ModCtrl | ModAlt, VkNext}, THotKeyProblem::None, "Ctrl+Alt+Page Down"},
         ChordCase{"CtrlAltNumpad", {ModCtrl | ModAlt, VkNumpad7}, THotKeyProblem::None, "Ctrl+Alt+Num 7"},
         // AltGr is Ctrl+Alt: with a letter, digit, punctuation key or space it types a
         // character on some layouts (Ctrl+Alt+E is the euro sign on several).
         ChordCase{"AltGrLetter", {ModCtrl | ModAlt, 'E'}, THotKeyProblem::TypesCharacter, "Ctrl+Alt+E"},
-        ChordCase{"AltGrShiftLetter", {ModCtrl | ModAlt | ModShift, 'A'}, THotKeyProblem::TypesCharacter,
-                  "Ctrl+Alt+Shift+A"},
+        ChordCase{
+            "AltGrShiftLetter", {ModCtrl | ModAlt | ModShift, 'A'}, THotKeyProblem::TypesCharacter, "Ctrl+Alt+Shift+A"},
         ChordCase{"AltGrDigit", {ModCtrl | ModAlt, '2'}, THotKeyProblem::TypesCharacter, "Ctrl+Alt+2"},
         ChordCase{"AltGrPunctuation", {ModCtrl | ModAlt, VkOem1}, THotKeyProblem::TypesCharacter, "Ctrl+Alt+;"},
         ChordCase{"AltGrSpace", {ModCtrl | ModAlt, VkSpace}, THotKeyProblem::TypesCharacter, "Ctrl+Alt+Space"},

@@ -214,8 +214,7 @@ protected:
 
     // The chord pressed, as Windows reports it to the window that registered it.
     void PressChord() {
-        SendMessageW(form->Handle(), WM_HOTKEY, TFormMain::SummonHotKeyId,
-                     MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F11));
+        SendMessageW(form->Handle(), WM_HOTKEY, TFormMain::SummonHotKeyId, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F11));
         PumpThroughLoop(50);
     }
 };
@@ -311,7 +310,8 @@ TEST_F(HotKeyTest, UnusableStoredChordIsShownAndNotRegistered) {
         DWORD stored;
         const char* text;
     } cases[] = {
-        {(MOD_CONTROL | MOD_ALT) << 8 | 'E', "Ctrl+Alt+E types a character on some keyboard layouts: choose a key such as F11"},
+        {(MOD_CONTROL | MOD_ALT) << 8 | 'E',
+         "Ctrl+Alt+E types a character on some keyboard layouts: choose a key such as F11"},
         {MOD_CONTROL << 8 | 'S', "Ctrl+S is too easily taken from other programs: use two of Ctrl, Alt and Shift"},
         {0x12345678, "Press the hotkey: two of Ctrl, Alt and Shift with a key"},
     };
@@ -403,8 +403,8 @@ TLookSeen LookOf(const TFormMain& f) {
 }
 
 std::string Describe(const TLookSeen& l) {
-    return std::string(l.Visible ? "visible" : "hidden") + (l.Iconic ? " minimised" : "") + (l.Zoomed ? " maximised" : "") +
-           (l.Topmost ? " on top" : "") + " page " + std::to_string(l.Page);
+    return std::string(l.Visible ? "visible" : "hidden") + (l.Iconic ? " minimised" : "") +
+           (l.Zoomed ? " maximised" : "") + (l.Topmost ? " on top" : "") + " page " + std::to_string(l.Page);
 }
 
 }  // namespace
@@ -417,26 +417,26 @@ protected:
         WriteDword(kOptionsKey, "HideOnMinimize", before == TBefore::Hidden ? 1 : 0);
         TFormMain& f = Create();
         switch (before) {
-        case TBefore::Hidden:
-            f.Show();
-            PumpThroughLoop();
-            ShowWindow(f.Handle(), SW_MINIMIZE);  // hides to the tray
-            break;
-        case TBefore::Minimized:
-            f.Show();
-            f.PageControl->SetActivePage(f.TabSheetTools.get());
-            PumpThroughLoop();
-            ShowWindow(f.Handle(), SW_MINIMIZE);
-            break;
-        case TBefore::Maximized:
-            f.Show();
-            ShowWindow(f.Handle(), SW_MAXIMIZE);
-            break;
-        case TBefore::Normal:
-        case TBefore::NormalOnTop:
-            f.Show();
-            f.PageControl->SetActivePage(f.TabSheetTools.get());
-            break;
+            case TBefore::Hidden:
+                f.Show();
+                PumpThroughLoop();
+                ShowWindow(f.Handle(), SW_MINIMIZE);  // hides to the tray
+                break;
+            case TBefore::Minimized:
+                f.Show();
+                f.PageControl->SetActivePage(f.TabSheetTools.get());
+                PumpThroughLoop();
+                ShowWindow(f.Handle(), SW_MINIMIZE);
+                break;
+            case TBefore::Maximized:
+                f.Show();
+                ShowWindow(f.Handle(), SW_MAXIMIZE);
+                break;
+            case TBefore::Normal:
+            case TBefore::NormalOnTop:
+                f.Show();
+                f.PageControl->SetActivePage(f.TabSheetTools.get());
+                break;
         }
         PumpThroughLoop(50);
         return f;
@@ -449,9 +449,12 @@ TEST_F(HotKeyRoundTripTest, EachStateComesBackAsItWas) {
         TBefore before;
         bool byEsc;  // else the chord again
     } cases[] = {
-        {"hidden, Esc", TBefore::Hidden, true},          {"hidden, chord", TBefore::Hidden, false},
-        {"minimised, Esc", TBefore::Minimized, true},    {"normal, chord", TBefore::Normal, false},
-        {"maximised, Esc", TBefore::Maximized, true},    {"always on top, Esc", TBefore::NormalOnTop, true},
+        {"hidden, Esc", TBefore::Hidden, true},
+        {"hidden, chord", TBefore::Hidden, false},
+        {"minimised, Esc", TBefore::Minimized, true},
+        {"normal, chord", TBefore::Normal, false},
+        {"maximised, Esc", TBefore::Maximized, true},
+        {"always on top, Esc", TBefore::NormalOnTop, true},
         {"always on top, chord", TBefore::NormalOnTop, false},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 // Exits with 1 when there is no such window.
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
 
 #include <cstdio>
@@ -115,8 +116,8 @@ int PrintStatusText(const wchar_t* title) {
 int Hold(UINT modifiers, UINT key, DWORD seconds, const wchar_t* logPath) {
     FILE* log = _wfopen(logPath, L"w");
     if (!log) return 2;
-    HWND window = CreateWindowExW(0, L"STATIC", L"hotkey holder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"hotkey holder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     if (!window || !RegisterHotKey(window, 1, modifiers | MOD_NOREPEAT, key)) {
         std::fprintf(log, "TAKEN %lu\n", GetLastError());
         std::fclose(log);
