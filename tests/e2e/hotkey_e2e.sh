@@ -41,10 +41,13 @@ cleanup() {
     e2e_reset_settings
 }
 trap cleanup EXIT
+set -E
+trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
-probe() { "$wine_run" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
-info() { "$wine_run" "$wininfo_exe" "$1" 2>/dev/null | tr -d '\r' | head -n 1; }
-clipboard() { "$wine_run" "$cliptext_exe" 2>/dev/null | tr -d '\r'; }
+probe() { { "$wine_run" "$probe_exe" "$@" 2>/dev/null || true; } | tr -d '\r'; }
+# wininfo's first line for the title, or nothing while there is no such window.
+info() { { "$wine_run" "$wininfo_exe" "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
+clipboard() { { "$wine_run" "$cliptext_exe" 2>/dev/null || true; } | tr -d '\r'; }
 shot() { import -window root -display "$DISPLAY" "$artifacts/$1" 2>/dev/null || echo "note: no screenshot $1" >&2; }
 
 # Waits up to 15 s until the command prints exactly the text; fails with what it printed.
@@ -78,7 +81,7 @@ click_into() {
     line=$(info "$1")
     [ -n "$line" ] || fail "no window \"$1\""
     set -- $line
-    desktop=$(e2e_desktop_window)
+    desktop=$(e2e_desktop_window || true)
     [ -n "$desktop" ] || fail "no Wine desktop window"
     eval "$(xdotool getwindowgeometry --shell "$desktop")"
     xdotool mousemove $((X + ($6 + $8) / 2)) $((Y + ($7 + $9) / 2)) click 1
@@ -89,7 +92,7 @@ close_grinpad() {
     e2e_wait_dialog Confirm >/dev/null || fail "no close question"
     "$wine_run" "$driver_exe" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
     for _ in $(seq 1 75); do
-        info Grinpad >/dev/null && [ -n "$(info Grinpad)" ] || return 0
+        [ -n "$(info Grinpad)" ] || return 0
         sleep 0.2
     done
     fail "Grinpad did not end"
@@ -156,7 +159,8 @@ shot hotkey-in-use.png
 # It works: a click on its status bar, Tab to the board, Enter copies the first picture.
 line=$(info Grinpad)
 set -- $line
-desktop=$(e2e_desktop_window)
+desktop=$(e2e_desktop_window || true)
+[ -n "$desktop" ] || fail "no Wine desktop window"
 eval "$(xdotool getwindowgeometry --shell "$desktop")"
 xdotool mousemove $((X + $6 + 60)) $((Y + $9 - 12)) click 1
 sleep 0.5
