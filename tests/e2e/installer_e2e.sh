@@ -11,6 +11,7 @@
 #     settings go too.
 #  6. An interactive install offers to start Grinpad on its last page; a silent uninstall
 #     closes the running program (which saves its settings) and removes it.
+#  7. A silent uninstall with /removesettings removes the settings too.
 #   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WININFO CLICK
 set -euo pipefail
 WINE_RUN=$1
@@ -24,6 +25,7 @@ NEXT_VERSION=$8
 WININFO=$9
 CLICK=${10}
 . "$(dirname "$0")/lib.sh"
+e2e_session
 e2e_display
 
 UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad'
@@ -185,4 +187,14 @@ wait_no_window "Grinpad $VERSION" || fail "the silent uninstaller did not close 
 reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the closed program did not save its settings"
 reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
 echo "interactive install offers to start Grinpad; a silent uninstall closes it first"
-echo "installer: 6 passed, 0 failed"
+
+# --- 7. A silent uninstall that removes the settings ------------------------------------------
+timeout 120 "$WINE_RUN" "$SETUP" /S </dev/null >/dev/null 2>&1 || fail "the setup with /S failed ($?)"
+cmp -s "$EXE" "$dir/Grinpad.exe" || fail "/S did not install"
+reg_key_exists 'HKCU\Software\Grinpad' || fail "no settings before the uninstall: nothing to show"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S /removesettings </dev/null >/dev/null 2>&1 ||
+    fail "the silent uninstaller with /removesettings failed ($?)"
+wait_gone "$dir" || fail "the silent uninstaller with /removesettings left $dir"
+reg_key_exists 'HKCU\Software\Grinpad' && fail "/removesettings kept the settings"
+echo "silent uninstall with /removesettings: settings removed"
+echo "installer: 7 passed, 0 failed"
