@@ -109,12 +109,12 @@ if [ "$windows_built" = 1 ]; then
     artifacts=build/windows/artifacts
     mkdir -p "$artifacts"
     rm -f "$artifacts/retries.log"
-    # One Wine session for every group; the groups only order the tests. -FS/-FC keep ctest
-    # from starting and stopping the session around each group.
+    # One Wine session for every group; the groups only order the tests. -FS/-FC and the
+    # label session keep ctest from starting and stopping the session around each group.
     wine_state=build/windows/wine
     if phase "wine: session start" tests/wine/harness.sh start "$wine_state"; then
         group=(-FS wine -FC wine)
-        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro'
+        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
         phase "wine: benchmark quick run" win bench "${group[@]}" -L bench
         phase "wine: faults and load" win stress "${group[@]}" -L stress

@@ -126,11 +126,22 @@ REG
 # The session is up when the desktop holder started by this harness still runs, and runs in
 # the caller's network namespace (a test that needs Wine "online" runs a session of its own in
 # a namespace of its own; one that was stopped half-way may leave that session behind).
+# A Wine process of this prefix runs in the caller's network namespace.
+runs_here() {
+    [ -n "$1" ] && kill -0 "$1" 2>/dev/null || return 1
+    [ "$(readlink "/proc/$1/ns/net" 2>/dev/null)" = "$(readlink /proc/self/ns/net)" ] || return 1
+    tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
+}
+# The prefix's wineserver and the desktop holder both run here. (The holder alone is not
+# enough: just after its server was stopped, it still runs for a moment.)
 session_up() {
-    local pid
+    local pid server
     pid=$(cat "$state/desktop.pid" 2>/dev/null) || return 1
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
-    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" = "$(readlink /proc/self/ns/net)" ]
+    runs_here "$pid" || return 1
+    for server in $(pgrep -f '^[^ ]*wineserver' 2>/dev/null); do
+        runs_here "$server" && return 0
+    done
+    return 1
 }
 
 # Starts the desktop holder (desktopholder.exe, built into STATE_DIR) and waits for it to
@@ -156,6 +167,9 @@ hold_desktop() {
             return 0
         fi
         kill "$pid" 2>/dev/null || true
+        local status=0
+        wait "$pid" 2>/dev/null || status=$?
+        echo "desktop holder ended with status $status" >>"$log"
         evidence=$(grep -m1 -E 'err:winediag:nodrv_CreateWindow|explorer process failed to start' "$log") || break
         mkdir -p "$state/../artifacts"
         echo "$(date '+%F %T') harness: retried bringing up the Wine desktop; evidence: $evidence" >>"$state/../artifacts/retries.log"
@@ -204,7 +218,10 @@ stop)
     if [ -d "$WINEPREFIX" ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
     rm -f "$state/desktop.pid"
     if [ -f "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+        pid=$(cat "$state/xvfb.pid")
+        kill "$pid" 2>/dev/null || true
+        # Gone, with its socket file, before anything starts another.
+        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         rm -f "$state/xvfb.pid" "$state/display"
     fi
     echo "wine harness stopped"
