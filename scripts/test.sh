@@ -76,14 +76,18 @@ phase() {
     return "$rc"
 }
 
-# ctest_group NAME ARGS...: one ctest run (its output kept in build/test-logs/NAME.log); its
-# failed and skipped tests are noted by name.
+# ctest_group NAME ARGS...: one ctest run (what it printed kept in build/test-logs/NAME.log,
+# and every test's whole output, from ctest's own log, in NAME.tests.log); its failed and
+# skipped tests are noted by name.
 skipped=()
 ctest_group() {
     local name=$1 log="$logs/$1.log" rc test status noted=${#failures[@]}
     shift
     ctest --no-tests=error "$@" 2>&1 | tee "$log"
     rc=${PIPESTATUS[0]}
+    local full
+    full=$(ls -t build/*/Testing/Temporary/LastTest*.log 2>/dev/null | head -n 1)
+    [ -z "$full" ] || cp "$full" "$logs/$name.tests.log"
     # ctest's closing lists: "  14 - dragdrop_e2e (Failed)", "  22 - update_e2e (Skipped)".
     while IFS='|' read -r test status; do
         if [ "$status" = Skipped ]; then skipped+=("$test"); else failures+=("$name: $test ($status)"); fi
@@ -141,7 +145,7 @@ if [ ${#skipped[@]} -gt 0 ]; then
     if [ "$require_root" = 1 ] && [ "$windows_built" = 1 ]; then
         needs_root=$(ctest --preset windows -N -L root 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
         for t in "${skipped[@]}"; do
-            if grep -qx "$t" <<<"$needs_root"; then failures+=("$t needs root and was skipped"); fi
+            if grep -qx "$t" <<<"$needs_root"; then failures+=("$t (label root) was skipped in a run that requires root"); fi
         done
     fi
 fi
