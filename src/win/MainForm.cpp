@@ -33,15 +33,15 @@ namespace grinpad {
 TFormMain* FormMain = nullptr;
 
 // Enciphered until FormCreate deciphers them.
-std::string AboutHeadingText = stored::AboutHeadingText;
-std::string AboutVersionFormat = stored::AboutVersionFormat;
-std::string AboutPlatformFormat = stored::AboutPlatformFormat;
-std::string AboutDateFormat = stored::AboutDateFormat;
-std::string AboutLabelFirst = stored::AboutLabelFirst;
-std::string AboutLabelSecond = stored::AboutLabelSecond;
-std::string AboutLinkTarget = stored::AboutLinkTarget;
-std::string UpdateUrlHead = stored::UpdateUrlHead;
-std::string UpdateUrlTail = stored::UpdateUrlTail;
+std::string AboutHeadingText{StoredTexts.AboutHeadingText};
+std::string AboutVersionFormat{StoredTexts.AboutVersionFormat};
+std::string AboutPlatformFormat{StoredTexts.AboutPlatformFormat};
+std::string AboutDateFormat{StoredTexts.AboutDateFormat};
+std::string AboutLabelFirst{StoredTexts.AboutLabelFirst};
+std::string AboutLabelSecond{StoredTexts.AboutLabelSecond};
+std::string AboutLinkTarget{StoredTexts.AboutLinkTarget};
+std::string UpdateUrlHead{StoredTexts.UpdateUrlHead};
+std::string UpdateUrlTail{StoredTexts.UpdateUrlTail};
 
 namespace {
 
@@ -349,16 +349,16 @@ void TFormMain::FormCreate(TObject*) {
 
     // The stored texts, deciphered in this order. Each is deciphered from its stored form,
     // so a second window of the process gets the same plain texts.
-    const std::string_view key = stored::CipherKey;
-    AboutHeadingText = CryptString(stored::AboutHeadingText, key, false);
-    AboutVersionFormat = CryptString(stored::AboutVersionFormat, key, false);
-    AboutPlatformFormat = CryptString(stored::AboutPlatformFormat, key, false);
-    AboutDateFormat = CryptString(stored::AboutDateFormat, key, false);
-    AboutLabelFirst = CryptString(stored::AboutLabelFirst, key, false);
-    UpdateUrlTail = CryptString(stored::UpdateUrlTail, key, false);
-    UpdateUrlHead = CryptString(stored::UpdateUrlHead, key, false);
-    AboutLinkTarget = CryptString(stored::AboutLinkTarget, key, false);
-    AboutLabelSecond = CryptString(stored::AboutLabelSecond, key, false);
+    const std::string_view key = StoredTexts.CipherKey;
+    AboutHeadingText = CryptString(StoredTexts.AboutHeadingText, key, false);
+    AboutVersionFormat = CryptString(StoredTexts.AboutVersionFormat, key, false);
+    AboutPlatformFormat = CryptString(StoredTexts.AboutPlatformFormat, key, false);
+    AboutDateFormat = CryptString(StoredTexts.AboutDateFormat, key, false);
+    AboutLabelFirst = CryptString(StoredTexts.AboutLabelFirst, key, false);
+    UpdateUrlTail = CryptString(StoredTexts.UpdateUrlTail, key, false);
+    UpdateUrlHead = CryptString(StoredTexts.UpdateUrlHead, key, false);
+    AboutLinkTarget = CryptString(StoredTexts.AboutLinkTarget, key, false);
+    AboutLabelSecond = CryptString(StoredTexts.AboutLabelSecond, key, false);
 
     SetCaption("Grinpad " + AppVersion + " " + "64 bit");
     TrayIcon->SetHint(Caption());

@@ -162,7 +162,7 @@ TEST_F(LayoutTest, TabOrderFollowsTheDesign) {
 
 TEST_F(LayoutTest, WindowFrameTextsAndItems) {
     TFormMain& f = *form;
-    EXPECT_EQ(f.Caption(), "Grinpad 1.0.0.115 64 bit");
+    EXPECT_EQ(f.Caption(), "Grinpad " GRINPAD_VERSION " 64 bit");
     EXPECT_EQ(f.TrayIcon->Hint(), f.Caption());
     EXPECT_TRUE(f.TrayIcon->Visible());
     EXPECT_NE(f.TrayIcon->Icon(), nullptr);
@@ -214,9 +214,9 @@ TEST_F(LayoutTest, WindowFrameTextsAndItems) {
 }
 
 TEST(AppVersionTest, ReadsTheVersionResource) {
-    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/src/win/Grinpad.exe")), "1.0.0.115");
+    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/src/win/Grinpad.exe")), GRINPAD_VERSION);
     // The test program carries the same resources; an empty name means the running program.
-    EXPECT_EQ(GetAppVersion(), "1.0.0.115");
+    EXPECT_EQ(GetAppVersion(), GRINPAD_VERSION);
     // A program without a version resource, and a file that is no program.
     EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/tests/e2e/wininfo.exe")), "");
     EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/CMakeCache.txt")), "");
