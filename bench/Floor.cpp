@@ -33,7 +33,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!buffer) {
             buffer = CreateCompatibleDC(nullptr);
             BITMAPINFO bi{};
-            bi.bmiHeader = {sizeof(bi.bmiHeader), AnimationWidth, -AnimationHeight, 1, 32, BI_RGB};
+            bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+            bi.bmiHeader.biWidth = AnimationWidth;
+            bi.bmiHeader.biHeight = -AnimationHeight;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            bi.bmiHeader.biCompression = BI_RGB;
             void* bits = nullptr;
             SelectObject(buffer, CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
             SetBkMode(buffer, TRANSPARENT);

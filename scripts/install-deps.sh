@@ -10,7 +10,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil
     iproute2 util-linux procps
-    nsis osslsigncode openssl tinyproxy
+    nsis osslsigncode openssl tinyproxy nginx squid
     clang libclang-rt-14-dev
 )
 

@@ -3,7 +3,9 @@
 # emoticons so the status bar names it, and writes a PNG of the window.
 #   tools/screenshot.sh BUILD_DIR OUTPUT.png [PAGE]
 # BUILD_DIR is a Windows build (build/windows); PAGE is "main" (default), "tools" or "about"
-# (the credits caught mid-scroll).
+# (the credits caught mid-scroll). Before it takes the picture it checks what the window
+# shows (the tab captions, the page chosen and, on the Main page, the status bar naming the
+# picture pointed at) and fails, writing nothing, when that is not so.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 BUILD_DIR=$(cd "${1:?build dir}" && pwd)
@@ -11,15 +13,16 @@ out=${2:?output png}
 page=${3:-main}
 WINE_RUN="$BUILD_DIR/wine-run.sh"
 WININFO="$BUILD_DIR/tests/e2e/wininfo.exe"
+WINCTL="$BUILD_DIR/tests/e2e/winctl.exe"
 EXE="$BUILD_DIR/src/win/Grinpad.exe"
 harness="$here/../tests/wine/harness.sh"
 . "$here/../tests/e2e/lib.sh"
 
 started_harness=0
 if [ ! -f "$BUILD_DIR/wine/display" ] || ! kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
-    "$harness" start "$BUILD_DIR/wine" >/dev/null
     started_harness=1
 fi
+e2e_session
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -40,18 +43,44 @@ desktop=$(e2e_desktop_window)
 [ -n "$desktop" ] || { echo "no Wine desktop window" >&2; exit 1; }
 board=$("$WINE_RUN" "$BUILD_DIR/tests/e2e/boardlocator.exe" "Grinpad " | tr -d '\r')
 read -r bx by <<<"$board"
+# What the window should show: its three tabs, the page chosen and, on the Main page, the
+# status bar naming picture 5 ("wink").
+want_texts() {
+    printf 'tab 0 Main\ntab 1 Tools\ntab 2 About\nselected %s\n' "$1"
+    [ -z "${2:-}" ] || printf 'status %s\n' "$2"
+}
+# Waits up to 10 s for the window to show that; prints what it shows when it does not.
+shows() {
+    local want got
+    want=$(want_texts "$@" | sort)
+    for _ in $(seq 1 50); do
+        got=$("$WINE_RUN" "$WINCTL" texts "Grinpad " 2>/dev/null | tr -d '\r')
+        if [ "$(grep -Fxf <(want_texts "$@") <<<"$got" | sort)" = "$want" ]; then return 0; fi
+        sleep 0.2
+    done
+    echo "the window shows:" >&2
+    echo "$got" >&2
+    echo "wanted:" >&2
+    want_texts "$@" >&2
+    return 1
+}
 if [ "$page" = tools ]; then
     # The second tab sits right of the first; click it.
     xdotool mousemove --window "$desktop" $((bx + 55)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
+    shows 1 || { echo "the Tools page was not shown" >&2; exit 1; }
 elif [ "$page" = about ]; then
     # The third tab; then the pointer leaves the window and the credits rise for a while.
     xdotool mousemove --window "$desktop" $((bx + 132)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
     xdotool mousemove --window "$desktop" 5 5
+    shows 2 || { echo "the About page was not shown" >&2; exit 1; }
     sleep "${ABOUT_SCROLL_SECONDS:-5}"
 else
     # Point at picture 5 of the first row so the status bar names it.
     xdotool mousemove --window "$desktop" $((bx + 5 * 25 + 12)) $((by + 12))
+    shows 0 "Drag and drop (wink) emoticon to Skype chat" ||
+        { echo "the status bar does not name the picture pointed at" >&2; exit 1; }
 fi
+# Whatever the change asked for a repaint has had it.
 sleep 1
 mkdir -p "$(dirname "$out")"
 import -window "$desktop" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$out"

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "HotKey.h"
+
 namespace grinpad::settings {
 
 // Keys (under HKEY_CURRENT_USER).
@@ -64,6 +66,14 @@ inline constexpr std::array<TOption, 6> OptionDefaultsOrder{  // when the option
 inline constexpr std::array<TOption, 6> OptionSaveOrder{
     TOption::AutoRun, TOption::AlwaysOnTop, TOption::StartIconized,
     TOption::HideOnMinimize, TOption::SnapToGrid, TOption::AutoUpdate};
+
+// The summon hotkey, loaded after the six options and saved after them (REG_DWORD both).
+// HotKey holds EncodeHotKey's form; any number loads, and one that is no usable chord is
+// shown on the Tools page with what is wrong with it, and not registered.
+inline constexpr std::string_view HotKeyValue = "HotKey";
+inline constexpr std::string_view UseHotKeyValue = "UseHotKey";
+inline constexpr std::uint32_t HotKeyDefault = EncodeHotKey(DefaultHotKey);
+inline constexpr bool UseHotKeyDefault = true;
 
 struct TWindowBounds {
     std::int32_t Top = 0;

@@ -32,30 +32,74 @@ std::string UpdateQuestion(std::string_view online) {
            std::string(UpdateProductKey) + " now?";
 }
 
+std::string SetupWrongVersionText(std::string_view online) {
+    return "The downloaded setup is not the version announced online (" + std::string(online) +
+           "), so it was not started.";
+}
+
+std::string SetupKeptText(std::string_view path) {
+    return "This copy of Grinpad was built without its publisher's key, so it does not start updates itself. "
+           "The setup was saved as \"" +
+           std::string(path) + "\".";
+}
+
+bool IsPinnedKey(std::string_view keyPin, const std::vector<std::string>& pins) {
+    if (keyPin.empty()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const std::string& pin : pins) {
+        if (pin.size() != keyPin.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < pin.size() && same; ++i) same = lower(pin[i]) == lower(keyPin[i]);
+        if (same) return true;
+    }
+    return false;
+}
+
 namespace {
 
-// The downloaded bytes without the zero byte the download adds after them.
+// The downloaded bytes without the zero byte the download adds after them: that byte is
+// no part of the last value.
 std::string_view Body(const std::vector<unsigned char>& data) {
     const std::size_t size = data.empty() ? 0 : data.size() - 1;
     return {reinterpret_cast<const char*>(data.data()), size};
 }
 
-// After Yes: download, save, verify, start. The program ends afterwards in every case the
-// flow reaches its end.
-void UpdateNow(TUpdatePorts& ports, const TIniText& info) {
+// The update stops without starting anything: the setup is deleted, the program comes back
+// and the user is told why.
+void Refuse(TUpdatePorts& ports, std::string_view text) {
+    ports.DiscardSetup();
+    ports.RestoreProgram();
+    ports.ShowMessage(std::string(text));
+}
+
+// After Yes: save, verify, start. The program ends only once the setup has started.
+void UpdateNow(TUpdatePorts& ports, const TIniText& info, const std::string& online, const TUpdateLimits& limits) {
     const std::string setupAddress = info.ReadString(DownloadSection, UpdateProductKey, "");
     ports.HideProgram();
     try {
-        std::vector<unsigned char> setup;
-        if (ports.Download(setupAddress, setup)) {
-            const std::string name = FileNamePart(info.ReadString(SetupFileSection, UpdateProductKey, ""));
-            const std::string path = TempFolderWithDelimiter(ports.TempFolder()) + name;
-            // Exactly the downloaded bytes: anything added would break the signature.
-            const std::string_view body = Body(setup);
-            ports.SaveFile(path, reinterpret_cast<const unsigned char*>(body.data()), body.size());
-            if (ports.VerifySetup(path)) ports.StartSetup(path, SetupCommandLine(path));
+        const std::string path =
+            ports.CreateSetupFile(FileNamePart(info.ReadString(SetupFileSection, UpdateProductKey, "")));
+        if (!ports.DownloadSetup(setupAddress, limits.Setup)) return Refuse(ports, SetupNotDownloadedText);
+        const std::vector<std::string> pins = ports.PublisherPins();
+        if (pins.empty()) {
+            // Without a key to check against, no signature is good enough to run.
+            ports.KeepSetup();
+            ports.RestoreProgram();
+            ports.ShowMessage(SetupKeptText(path));
+            return;
         }
+        // Checked only once nobody can change the file any more, so what was checked is
+        // what starts.
+        ports.HoldSetup();
+        const TSetupSignature signature = ports.VerifySetup();
+        if (!signature.Accepted || !IsPinnedKey(signature.KeyPin, pins))
+            return Refuse(ports, SetupNotFromPublisherText);
+        // The announced version is newer than the running one, so a setup of exactly that
+        // version is too: a setup of another version would roll back or skip ahead.
+        if (signature.Version != online) return Refuse(ports, SetupWrongVersionText(online));
+        ports.StartSetup(SetupCommandLine(path));
     } catch (...) {
+        ports.DiscardSetup();
         ports.RestoreProgram();
         throw;
     }
@@ -64,7 +108,7 @@ void UpdateNow(TUpdatePorts& ports, const TIniText& info) {
 
 }  // namespace
 
-void CheckForUpdate(TUpdatePorts& ports, const std::string& updateAddress) {
+void CheckForUpdate(TUpdatePorts& ports, const std::string& updateAddress, const TUpdateLimits& limits) {
     if (!ports.IsConnected()) {
         ports.SetLabel("Connection is offline.");
         return;
@@ -73,20 +117,25 @@ void CheckForUpdate(TUpdatePorts& ports, const std::string& updateAddress) {
     try {
         ports.SetLabel("Checking online...");
         ports.ProcessMessages();
-        std::vector<unsigned char> data;
-        ports.SetProxy(ProxySettingsForCheck(ports.ProxyControls()));
-        if (!ports.Download(updateAddress, data)) {
-            ports.SetLabel("Download failed.");
-        } else {
-            ports.SetLabel("Comparing versions...");
-            const TIniText info(Body(data));
-            const std::string current = ports.CurrentVersion();
-            const std::string online = info.ReadString(VersionSection, UpdateProductKey, "");
-            if (!IsNewerVersion(online, current)) {
-                ports.SetLabel(std::string(UpdateProductKey) + " is up to date.");
+        // A close answered Yes (or the program's end) among those messages ends the check.
+        if (!ports.ProgramEnding()) {
+            std::vector<unsigned char> data;
+            ports.SetProxy(ProxySettingsForCheck(ports.ProxyControls()));
+            if (!ports.Download(updateAddress, limits.Information, data)) {
+                ports.SetLabel("Download failed.");
             } else {
-                ports.SetLabel(NewVersionLabel(online));
-                if (ports.AskUpdate(UpdateQuestion(online))) UpdateNow(ports, info);
+                ports.SetLabel("Comparing versions...");
+                const TIniText info(Body(data));
+                const std::string current = ports.CurrentVersion();
+                const std::string online = info.ReadString(VersionSection, UpdateProductKey, "");
+                if (!IsNewerVersion(online, current)) {
+                    ports.SetLabel(std::string(UpdateProductKey) + " is up to date.");
+                } else {
+                    ports.SetLabel(NewVersionLabel(online));
+                    // The question's own message loop may have closed the window as well.
+                    if (ports.AskUpdate(UpdateQuestion(online)) && !ports.ProgramEnding())
+                        UpdateNow(ports, info, online, limits);
+                }
             }
         }
     } catch (...) {

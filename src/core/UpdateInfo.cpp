@@ -4,6 +4,8 @@ namespace grinpad {
 
 namespace {
 
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -25,6 +27,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 TIniText::TIniText(std::string_view text) {
+    // Without this, the mark would be part of the first line and hide its section.
+    if (text.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) text.remove_prefix(Utf8ByteOrderMark.size());
     std::string section;
     bool inSection = false;
     std::size_t pos = 0;

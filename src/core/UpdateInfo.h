@@ -8,7 +8,8 @@
 
 namespace grinpad {
 
-// A read-only INI text. Lines end in CR LF, LF or CR; "[name]" starts a section; a line
+// A read-only INI text. A UTF-8 byte-order mark at its start (as some editors write one) is
+// skipped. Lines end in CR LF, LF or CR; "[name]" starts a section; a line
 // "key=value" gives a value, with blanks around key and value dropped; lines starting with
 // ";" or "#" and lines without "=" are ignored. Section and key names compare without
 // regard to case; the first occurrence of a key in a section counts.

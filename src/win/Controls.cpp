@@ -1,8 +1,10 @@
 #include "Controls.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <uxtheme.h>
 #include <windowsx.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,6 +24,33 @@ constexpr wchar_t kControlProp[] = L"Grinpad.Control";
 constexpr UINT_PTR kSubclassId = 0x47726E70;  // "Grnp"
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// The annotation service of the accessibility layer and the properties given through it.
+// Defined here: mingw-w64's import library gives the bytes of a thunk for these symbols.
+constexpr GUID kClsidAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID kIidAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kPropIdAccName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr LONG kLiveSettingPolite = 1;
+#ifndef EVENT_OBJECT_LIVEREGIONCHANGED
+constexpr DWORD EVENT_OBJECT_LIVEREGIONCHANGED = 0x8019;
+#endif
+
+// Null where the service is missing (or COM is not initialised on this thread).
+Microsoft::WRL::ComPtr<IAccPropServices> AccPropServices() {
+    Microsoft::WRL::ComPtr<IAccPropServices> services;
+    if (FAILED(CoCreateInstance(kClsidAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIidAccPropServices,
+                                reinterpret_cast<void**>(services.GetAddressOf()))))
+        return nullptr;
+    return services;
+}
+
+void ClearAnnotations(HWND hwnd) {
+    if (auto services = AccPropServices()) {
+        MSAAPROPID props[] = {kPropIdAccName, kLiveSettingProperty};
+        services->ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 2);
+    }
+}
 
 TShiftState ShiftFromKeys(WPARAM keys) {
     TShiftState s = 0;
@@ -113,6 +142,8 @@ TControl::TControl(TControl* parent) : parent_(parent) {
 }
 
 TControl::~TControl() {
+    if (focusLabel_) focusLabel_->labelFor_ = nullptr;
+    if (labelFor_) labelFor_->focusLabel_ = nullptr;
     DestroyHandle();
     if (parent_) parent_->RemoveChild(this);
     for (TControl* child : children_) child->parent_ = nullptr;
@@ -214,6 +245,8 @@ void TControl::CreateWnd() {
     if (!font_) font_ = MessageFont();
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     InitializeWnd();
+    // The name a label gives it, kept until the window was there to take it.
+    if (focusLabel_) AnnotateName(Widen(focusLabel_->Caption()));
 }
 
 bool TControl::CreateChildWindows() {
@@ -261,6 +294,8 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCDESTROY) {
         // The window is going: detach before anything else can reach this wrapper.
         RemovePropW(hwnd, kControlProp);
+        if (annotated_) ClearAnnotations(hwnd);
+        annotated_ = false;
         const bool wasSubclassed = subclassed_;
         if (subclassed_) RemoveWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId);
         subclassed_ = false;
@@ -509,10 +544,13 @@ void TControl::SetTabOrder(int order) {
 }
 
 void TControl::SortTabOrder() {
+    // A control's focus label goes just before it; the label has no place of its own.
+    auto labels = [this](const TControl* c) { return c->labelFor_ && c->labelFor_->parent_ == this; };
     std::vector<TControl*> ordered;
     for (TControl* c : children_)
-        if (c->handle_) ordered.push_back(c);
-    if (ordered.size() < 2) return;
+        if (c->handle_ && !labels(c)) ordered.push_back(c);
+    // One control alone has no order to keep, unless its label must come before it.
+    if (ordered.empty() || (ordered.size() == 1 && !ordered[0]->focusLabel_)) return;
     std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
         const int ka = a->tabOrder_ < 0 ? INT_MAX : a->tabOrder_;
         const int kb = b->tabOrder_ < 0 ? INT_MAX : b->tabOrder_;
@@ -520,8 +558,57 @@ void TControl::SortTabOrder() {
     });
     HWND after = HWND_TOP;
     for (TControl* c : ordered) {
+        if (c->focusLabel_ && c->focusLabel_->handle_ && labels(c->focusLabel_)) {
+            SetWindowPos(c->focusLabel_->handle_, after, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+            after = c->focusLabel_->handle_;
+        }
         SetWindowPos(c->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         after = c->handle_;
+    }
+}
+
+void TControl::SetFocusLabel(TControl* label) {
+    if (focusLabel_) focusLabel_->labelFor_ = nullptr;
+    focusLabel_ = label;
+    if (label) {
+        label->labelFor_ = this;
+        AnnotateName(Widen(label->Caption()));
+    }
+    if (parent_) parent_->SortTabOrder();
+}
+
+bool TControl::AnnotateName(std::wstring_view name) {
+    if (!handle_) return false;
+    if (auto services = AccPropServices()) {
+        const std::wstring text(name);
+        if (SUCCEEDED(services->SetHwndPropStr(handle_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kPropIdAccName,
+                                               text.c_str()))) {
+            annotated_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TControl::ClearAnnotatedName() {
+    if (!handle_) return;
+    if (auto services = AccPropServices()) {
+        MSAAPROPID props[] = {kPropIdAccName};
+        services->ClearHwndProps(handle_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1);
+    }
+}
+
+void TControl::AnnotateLiveRegion() {
+    if (!handle_) return;
+    if (auto services = AccPropServices()) {
+        VARIANT polite;
+        VariantInit(&polite);
+        polite.vt = VT_I4;
+        polite.lVal = kLiveSettingPolite;
+        if (SUCCEEDED(services->SetHwndProp(handle_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                            kLiveSettingProperty, polite)))
+            annotated_ = true;
     }
 }
 
@@ -811,6 +898,13 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     }
     case WM_GETMINMAXINFO:
         return false;
+    case WM_HOTKEY:
+        if (OnHotKey) OnHotKey(static_cast<int>(wParam));
+        result = 0;
+        return true;
+    case WM_ACTIVATEAPP:
+        if (!wParam && OnDeactivate) OnDeactivate(this);
+        return false;
     case WM_ACTIVATE:
         // As a dialog does: the control that had the focus gets it back when the window is
         // activated again. The first time the window itself takes it, and Tab moves on.
@@ -982,6 +1076,10 @@ bool TPaintBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
         if (OnMouseUp)
             OnMouseUp(this, TMouseButton::mbLeft, KeyboardShiftState(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return false;
+    case WM_LBUTTONDBLCLK:
+        if (OnDblClick)
+            OnDblClick(this, TMouseButton::mbLeft, KeyboardShiftState(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return false;
     case WM_SETFOCUS:
         if (OnEnter) OnEnter(this);
         return false;
@@ -1117,6 +1215,21 @@ void TStatusBar::SetSimpleText(std::string_view text) {
     ++updateCount_;
     if (HandleAllocated())
         SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(simpleText_).c_str()));
+    // The name given with an announcement is taken back: the bar's own name is its text.
+    if (nameAnnotated_) {
+        ClearAnnotatedName();
+        nameAnnotated_ = false;
+    }
+}
+
+void TStatusBar::Announce() {
+    if (!Handle()) return;
+    if (!liveRegion_) {
+        AnnotateLiveRegion();
+        liveRegion_ = true;
+    }
+    nameAnnotated_ = AnnotateName(Widen(simpleText_));
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, Handle(), OBJID_CLIENT, CHILDID_SELF);
 }
 
 TButton::TButton(TControl* parent, std::string_view caption) : TControl(parent) {
@@ -1240,6 +1353,31 @@ void TLabeledEdit::ApplyPosition() {
     TControl::ApplyPosition();
     // The caption label sits directly above the edit, as wide as the edit.
     if (label_) label_->SetBounds(bounds_.Left, bounds_.Top - 18, bounds_.Width, 15);
+}
+
+THotKey::THotKey(TControl* parent) : TControl(parent) {
+    SetWindowClass(HOTKEY_CLASSW, WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_EX_CLIENTEDGE);
+}
+
+void THotKey::InitializeWnd() {
+    if (hotKey_) SendMessageW(Handle(), HKM_SETHOTKEY, hotKey_, 0);
+}
+
+void THotKey::SetHotKey(WORD hotKey) {
+    if (HandleAllocated()) SendMessageW(Handle(), HKM_SETHOTKEY, hotKey, 0);
+    if (hotKey == hotKey_) return;
+    hotKey_ = hotKey;
+    if (OnChange) OnChange(this);
+}
+
+bool THotKey::Focused() const { return HandleAllocated() && GetFocus() == Handle(); }
+
+void THotKey::CommandNotify(WORD code) {
+    if (code != EN_CHANGE) return;
+    const WORD now = LOWORD(SendMessageW(Handle(), HKM_GETHOTKEY, 0, 0));
+    if (now == hotKey_) return;
+    hotKey_ = now;
+    if (OnChange) OnChange(this);
 }
 
 // ---------------------------------------------------------------------------------------

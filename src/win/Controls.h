@@ -116,6 +116,12 @@ public:
     HFONT Font() const;
     void Invalidate();
 
+    // The label that names this control for screen readers. Windows takes a control's name
+    // from the text just before it in the tab order, so the label is kept there; its caption
+    // is also given as the control's accessible name where the system takes one.
+    void SetFocusLabel(TControl* label);
+    TControl* FocusLabel() const { return focusLabel_; }
+
     TNotifyEvent OnClick;
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
@@ -155,6 +161,11 @@ protected:
     void SortTabOrder();
     // The client area as the window has it, or as it will have it.
     RECT ClientArea() const;
+    // Gives the window an accessible property through the system's annotation service
+    // (PROPID_ACC_NAME, or the live-region setting); taken back when the window goes.
+    bool AnnotateName(std::wstring_view name);
+    void ClearAnnotatedName();
+    void AnnotateLiveRegion();
 
     TRect bounds_;
 
@@ -193,6 +204,9 @@ private:
     bool mouseInside_ = false;
     // True while the control exists; shared with the dispatches under way.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TControl* focusLabel_ = nullptr;
+    TControl* labelFor_ = nullptr;  // the control this one names
+    bool annotated_ = false;
 };
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
@@ -240,6 +254,10 @@ public:
     // The message loop asks this for every key going to a window of the form; true when
     // OnShortCut took the key.
     bool IsShortCut(const MSG& msg);
+    // A hotkey registered for the window was pressed: its id.
+    std::function<void(int Id)> OnHotKey;
+    // A window of another program became active: this program lost the activation.
+    TNotifyEvent OnDeactivate;
 
 protected:
     // A form whose window is made with its design: frame style, caption, position on screen
@@ -296,6 +314,8 @@ public:
     // Right click, Shift+F10 or the menu key.
     TContextPopupEvent OnContextPopup;
     TMouseEvent OnMouseUp;
+    // The left button was double-clicked, at X, Y.
+    TMouseEvent OnDblClick;
     // Accessibility clients ask for an object (WM_GETOBJECT); 0 leaves it to the system.
     std::function<LRESULT(DWORD Flags, LONG ObjectId)> OnGetObject;
 
@@ -316,6 +336,9 @@ public:
     // Sends the text to the window only when it differs from the one shown.
     void SetSimpleText(std::string_view text);
     int UpdateCount() const { return updateCount_; }
+    // Asks screen readers to read the text shown now, politely (after what they are saying):
+    // the bar becomes a live region and reports a change of it.
+    void Announce();
 
 protected:
     void ApplyPosition() override;
@@ -326,6 +349,8 @@ private:
     void TakeSystemHeight();
     std::string simpleText_;
     int updateCount_ = 0;
+    bool liveRegion_ = false;
+    bool nameAnnotated_ = false;
 };
 
 class TButton : public TControl {
@@ -413,6 +438,26 @@ protected:
 
 private:
     std::unique_ptr<TLabel> label_;
+};
+
+// The common hotkey control: the user presses a chord and it shows it ("Ctrl + Alt + F11").
+// Its value is the control's own: the virtual-key code in the low byte and the HOTKEYF_
+// modifier flags in the high byte.
+class THotKey : public TControl {
+public:
+    explicit THotKey(TControl* parent);
+    WORD HotKey() const { return hotKey_; }
+    // Raises OnChange when the value changes, also when the program sets it.
+    void SetHotKey(WORD hotKey);
+    bool Focused() const;
+    TNotifyEvent OnChange;
+
+protected:
+    void InitializeWnd() override;
+    void CommandNotify(WORD code) override;
+
+private:
+    WORD hotKey_ = 0;
 };
 
 class TPageControl;

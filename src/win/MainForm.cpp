@@ -15,6 +15,7 @@
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "DragDropWin32.h"
+#include "HotKey.h"
 #include "OpenAddress.h"
 #include "ProcessStart.h"
 #include "Registry.h"
@@ -22,6 +23,7 @@
 #include "SettingsSchema.h"
 #include "StartupProfile.h"
 #include "StoredTexts.h"
+#include "TypedInput.h"
 #include "UpdatePorts.h"
 #include "EmoticonCodes.h"
 #include "Cipher.h"
@@ -32,15 +34,15 @@ namespace grinpad {
 TFormMain* FormMain = nullptr;
 
 // Enciphered until FormCreate deciphers them.
-std::string AboutHeadingText = stored::AboutHeadingText;
-std::string AboutVersionFormat = stored::AboutVersionFormat;
-std::string AboutPlatformFormat = stored::AboutPlatformFormat;
-std::string AboutDateFormat = stored::AboutDateFormat;
-std::string AboutLabelFirst = stored::AboutLabelFirst;
-std::string AboutLabelSecond = stored::AboutLabelSecond;
-std::string AboutLinkTarget = stored::AboutLinkTarget;
-std::string UpdateUrlHead = stored::UpdateUrlHead;
-std::string UpdateUrlTail = stored::UpdateUrlTail;
+std::string AboutHeadingText{StoredTexts.AboutHeadingText};
+std::string AboutVersionFormat{StoredTexts.AboutVersionFormat};
+std::string AboutPlatformFormat{StoredTexts.AboutPlatformFormat};
+std::string AboutDateFormat{StoredTexts.AboutDateFormat};
+std::string AboutLabelFirst{StoredTexts.AboutLabelFirst};
+std::string AboutLabelSecond{StoredTexts.AboutLabelSecond};
+std::string AboutLinkTarget{StoredTexts.AboutLinkTarget};
+std::string UpdateUrlHead{StoredTexts.UpdateUrlHead};
+std::string UpdateUrlTail{StoredTexts.UpdateUrlTail};
 
 namespace {
 
@@ -173,7 +175,8 @@ void TFormMain::BuildLayout() {
     };
 
     ListBoxTools = std::make_unique<TListBox>(
-        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall"}, 13);
+        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey"},
+        13);
     place(*ListBoxTools, "ListBoxTools", {6, 8, 80, 108}, 0);
     ButtonSave = std::make_unique<TButton>(PanelLeft.get(), "Save");
     place(*ButtonSave, "ButtonSave", {6, 128, 80, 25}, 1);
@@ -222,6 +225,20 @@ void TFormMain::BuildLayout() {
     Label2->AnchorRight();  // stretches with its group box
     profile::Mark("Tools page: controls");
 
+    // The summon hotkey: its own group after the others, shown by the list's last item.
+    groupBox(GroupBoxHotKey, "GroupBoxHotKey", "Hotkey", {432, 9, 200, 185}, false, 6);
+    CheckBoxUseHotKey = std::make_unique<TCheckBox>(GroupBoxHotKey.get(), "Use Hotkey");
+    place(*CheckBoxUseHotKey, "CheckBoxUseHotKey", {8, 6, 182, 19}, 0);
+    LabelSummonHotKey = std::make_unique<TLabel>(GroupBoxHotKey.get(), "Hotkey");
+    place(*LabelSummonHotKey, "LabelSummonHotKey", {8, 32, 150, 15}, -1);
+    HotKeySummon = std::make_unique<THotKey>(GroupBoxHotKey.get());
+    place(*HotKeySummon, "HotKeySummon", {8, 50, 150, 23}, 1);
+    HotKeySummon->SetFocusLabel(LabelSummonHotKey.get());
+    LabelHotKey = std::make_unique<TLabel>(GroupBoxHotKey.get(), HotKeyOffText());
+    place(*LabelHotKey, "LabelHotKey", {8, 82, 182, 45}, -1);
+    LabelHotKey->AnchorRight();
+    GroupBoxHotKey->SetAlign(TAlign::alClient);  // the place of the other groups
+
     ImageAbout = std::make_unique<TImage>(TabSheetAbout.get());
     ImageAbout->Name = "ImageAbout";
     ImageAbout->SetBounds(132, 72, 200, 200);
@@ -265,9 +282,11 @@ void TFormMain::BindEvents() {
         result = 0;
         return TrayIcon->HandleMessage(msg, wParam, lParam);
     };
-    // The icon leaves the notification area with the window it belongs to.
+    // The icon leaves the notification area with the window it belongs to, and the hotkey
+    // is given back while the window it was registered for still exists.
     OnHandleDestroying = [this](TObject*) {
         TrayIcon->RemoveFromShell();
+        FSummonHotKey.Unregister();
         // Accessibility clients may keep the board's object: from now on it answers that
         // the board is gone instead of reaching a form without windows.
         if (FBoardAccessible) FBoardAccessible->Disconnect();
@@ -278,20 +297,28 @@ void TFormMain::BindEvents() {
         UniqueInstanceOtherInstance(s, count, params);
     };
     PaintBox->OnPaint = [this](TObject* s) { PaintBoxPaint(s); };
-    PaintBox->OnMouseMove = [this](TObject* s, TShiftState shift, int x, int y) { PaintBoxMouseMove(s, shift, x, y); };
+    PaintBox->OnMouseMove = [this](TObject* s, TShiftState shift, int x, int y) {
+        if (!AnnouncementHeld(x, y)) PaintBoxMouseMove(s, shift, x, y);
+    };
     NativeDragSource->OnDragGetStringData = [this](TObject* s, std::string& data) {
         NativeDragSourceDragGetStringData(s, data);
     };
     PaintBox->OnEnter = [this](TObject* s) { PaintBoxEnter(s); };
     PaintBox->OnExit = [this](TObject* s) { PaintBoxExit(s); };
-    PaintBox->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { PaintBoxKeyDown(s, key, shift); };
+    PaintBox->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
+        HotKeyBoardKeyDown(s, key, shift);
+        if (key) PaintBoxKeyDown(s, key, shift);
+    };
     PaintBox->OnKeyPress = [this](TObject* s, char32_t& key) { PaintBoxKeyPress(s, key); };
     PaintBox->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState shift, int x, int y) {
         PaintBoxMouseUp(s, b, shift, x, y);
     };
     PaintBox->OnContextPopup = [this](TObject* s, POINT at, bool& handled) { PaintBoxContextPopup(s, at, handled); };
     PaintBox->OnGetObject = [this](DWORD flags, LONG objectId) { return PaintBoxGetObject(flags, objectId); };
-    OnShortCut = [this](WORD key, TShiftState shift, bool& handled) { FormShortCut(key, shift, handled); };
+    OnShortCut = [this](WORD key, TShiftState shift, bool& handled) {
+        HotKeyShortCut(key, shift, handled);
+        if (!handled) FormShortCut(key, shift, handled);
+    };
     PageControl->OnChange = [this](TObject* s) { PageControlChange(s); };
     LabelAbout->OnClick = [this](TObject* s) { LabelAboutClick(s); };
     LabelAbout->OnMouseEnter = [this](TObject* s) { LabelAboutMouseEnter(s); };
@@ -306,6 +333,13 @@ void TFormMain::BindEvents() {
     ButtonUninstallNow->OnClick = [this](TObject* s) { ButtonUninstallNowClick(s); };
     ButtonDetectIEProxy->OnClick = [this](TObject* s) { ButtonDetectIEProxyClick(s); };
     ButtonCheckNow->OnClick = [this](TObject* s) { ButtonCheckNowClick(s); };
+    OnHotKey = [this](int id) { FormHotKey(id); };
+    OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+    PaintBox->OnDblClick = [this](TObject* s, TMouseButton b, TShiftState shift, int x, int y) {
+        PaintBoxDblClick(s, b, shift, x, y);
+    };
+    CheckBoxUseHotKey->OnChange = [this](TObject* s) { CheckBoxUseHotKeyChange(s); };
+    HotKeySummon->OnChange = [this](TObject* s) { HotKeySummonChange(s); };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -321,16 +355,16 @@ void TFormMain::FormCreate(TObject*) {
 
     // The stored texts, deciphered in this order. Each is deciphered from its stored form,
     // so a second window of the process gets the same plain texts.
-    const std::string_view key = stored::CipherKey;
-    AboutHeadingText = CryptString(stored::AboutHeadingText, key, false);
-    AboutVersionFormat = CryptString(stored::AboutVersionFormat, key, false);
-    AboutPlatformFormat = CryptString(stored::AboutPlatformFormat, key, false);
-    AboutDateFormat = CryptString(stored::AboutDateFormat, key, false);
-    AboutLabelFirst = CryptString(stored::AboutLabelFirst, key, false);
-    UpdateUrlTail = CryptString(stored::UpdateUrlTail, key, false);
-    UpdateUrlHead = CryptString(stored::UpdateUrlHead, key, false);
-    AboutLinkTarget = CryptString(stored::AboutLinkTarget, key, false);
-    AboutLabelSecond = CryptString(stored::AboutLabelSecond, key, false);
+    const std::string_view key = StoredTexts.CipherKey;
+    AboutHeadingText = CryptString(StoredTexts.AboutHeadingText, key, false);
+    AboutVersionFormat = CryptString(StoredTexts.AboutVersionFormat, key, false);
+    AboutPlatformFormat = CryptString(StoredTexts.AboutPlatformFormat, key, false);
+    AboutDateFormat = CryptString(StoredTexts.AboutDateFormat, key, false);
+    AboutLabelFirst = CryptString(StoredTexts.AboutLabelFirst, key, false);
+    UpdateUrlTail = CryptString(StoredTexts.UpdateUrlTail, key, false);
+    UpdateUrlHead = CryptString(StoredTexts.UpdateUrlHead, key, false);
+    AboutLinkTarget = CryptString(StoredTexts.AboutLinkTarget, key, false);
+    AboutLabelSecond = CryptString(StoredTexts.AboutLabelSecond, key, false);
 
     SetCaption("Grinpad " + AppVersion + " " + "64 bit");
     TrayIcon->SetHint(Caption());
@@ -367,6 +401,8 @@ void TFormMain::ApplicationPropertiesQueryEndSession(bool& Cancel) {
 void TFormMain::FormPaint(TObject*) { FRestoreState = WindowState(); }
 
 void TFormMain::FormWindowStateChange(TObject*) {
+    if (FHotKeyRestoring) return;  // a summoned window going back to the taskbar as it was
+    if (WindowState() == TWindowState::wsMinimized) HotKeyTakenOver();
     if (WindowState() == TWindowState::wsMinimized && CheckBoxHideOnMinimize->Checked()) {
         PageControl->SetActivePage(TabSheetMain.get());
         PageControlChange(PageControl.get());  // no scrolling credits behind the tray icon
@@ -375,6 +411,7 @@ void TFormMain::FormWindowStateChange(TObject*) {
 }
 
 void TFormMain::TrayIconClick(TObject*) {
+    HotKeyTakenOver();
     SetWindowState(FRestoreState);
     Show();
 }
@@ -453,7 +490,8 @@ void TFormMain::BoardCurrentChanged(int previous) {
     InvalidateBoardCell(previous);
     InvalidateBoardCell(current);
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(HoverStatusText(current));
+    StatusBar->SetSimpleText(FHotKeySummon.Active() ? SummonStatusText(current, FHotKeyTargetCaption)
+                                                    : HoverStatusText(current));
     NotifyBoardCurrentChanged(PaintBox->Handle(), current, PaintBox->Focused());
 }
 
@@ -631,6 +669,7 @@ void TFormMain::ListBoxToolsSelectionChange(TObject*) {
     GroupBoxNetwork->SetVisible(index == 2);
     GroupBoxWindow->SetVisible(index == 3);
     GroupBoxUninstall->SetVisible(index == 4);
+    GroupBoxHotKey->SetVisible(index == 5);
 }
 
 void TFormMain::ButtonSaveClick(TObject*) {
@@ -701,8 +740,16 @@ void TFormMain::ButtonDetectIEProxyClick(TObject*) {
 }
 
 void TFormMain::ButtonCheckNowClick(TObject*) {
+    // The check processes messages, and its question runs a message loop: a click that
+    // reaches the handler meanwhile starts no second check inside the first.
+    if (FCheckingForUpdate) return;
+    FCheckingForUpdate = true;
+    struct TCheckDone {
+        bool& Running;
+        ~TCheckDone() { Running = false; }
+    } done{FCheckingForUpdate};
     TFormUpdatePorts ports(*this);
-    CheckForUpdate(ports, UpdateUrlHead + UpdateUrlTail);
+    CheckForUpdate(ports, UpdateUrlHead + UpdateUrlTail, UpdateCheckLimits);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -778,6 +825,14 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
             const std::string_view name = settings::OptionValueName(option);
             OptionCheckBox(option).SetChecked(registry.ValueExists(name) ? registry.ReadBool(name) : settings::OptionDefault);
         }
+        // The chord first, then whether it is on: switching it on registers the chord shown.
+        const std::uint32_t chord = registry.ValueExists(settings::HotKeyValue)
+                                        ? static_cast<std::uint32_t>(registry.ReadInteger(settings::HotKeyValue))
+                                        : settings::HotKeyDefault;
+        HotKeySummon->SetHotKey(HotKeyControlValue(DecodeHotKey(chord)));
+        CheckBoxUseHotKey->SetChecked(registry.ValueExists(settings::UseHotKeyValue)
+                                          ? registry.ReadBool(settings::UseHotKeyValue)
+                                          : settings::UseHotKeyDefault);
     } else {
         CheckBoxUseProxy->SetChecked(settings::UseProxyDefault);
         CheckBoxUseProxyChange(CheckBoxUseProxy.get());
@@ -786,6 +841,8 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         EditProxyUser->SetText("");
         EditProxyPass->SetText("");
         for (settings::TOption option : settings::OptionDefaultsOrder) OptionCheckBox(option).SetChecked(settings::OptionDefault);
+        HotKeySummon->SetHotKey(HotKeyControlValue(DecodeHotKey(settings::HotKeyDefault)));
+        CheckBoxUseHotKey->SetChecked(settings::UseHotKeyDefault);
     }
     registry.CloseKey();
     FOptionsLoaded = true;
@@ -829,6 +886,9 @@ void TFormMain::SaveSettings() {
         for (settings::TOption option : settings::OptionSaveOrder) {
             registry.WriteBool(settings::OptionValueName(option), OptionCheckBox(option).Checked());
         }
+        registry.WriteInteger(settings::HotKeyValue,
+                              static_cast<std::int32_t>(EncodeHotKey(ChordFromHotKeyControl(HotKeySummon->HotKey()))));
+        registry.WriteBool(settings::UseHotKeyValue, CheckBoxUseHotKey->Checked());
     }
     registry.CloseKey();
 }
@@ -836,6 +896,217 @@ void TFormMain::SaveSettings() {
 void TFormMain::ResetSettings() {
     TRegistry registry(HKEY_CURRENT_USER);
     if (registry.KeyExists(settings::ProgramKey)) registry.DeleteKey(settings::OptionsKey);
+}
+
+}  // namespace grinpad
+
+namespace grinpad {
+
+// ---------------------------------------------------------------------------------------
+// Summon by hotkey
+
+namespace {
+
+std::string WindowCaption(HWND window) {
+    wchar_t text[512] = {};
+    if (!window || GetWindowTextW(window, text, 512) <= 0) return {};
+    return Narrow(text);
+}
+
+TWindowShow ShowOf(TWindowState state) {
+    return state == TWindowState::wsMaximized || state == TWindowState::wsFullScreen ? TWindowShow::Maximized
+                                                                                     : TWindowShow::Normal;
+}
+
+}  // namespace
+
+TWindowLook TFormMain::CurrentLook() const {
+    TWindowShow show = TWindowShow::Normal;
+    if (!IsWindowVisible(Handle()))
+        show = TWindowShow::Hidden;
+    else if (IsIconic(Handle()))
+        show = TWindowShow::Minimized;
+    else if (IsZoomed(Handle()))
+        show = TWindowShow::Maximized;
+    return {show, PageControl->ActivePageIndex()};
+}
+
+void TFormMain::ShowAnnouncedStatus(const std::string& Text) {
+    FAnnouncementHeld = GetCursorPos(&FAnnouncedPointer) != FALSE;
+    FStatusShowsHover = false;
+    StatusBar->SetSimpleText(Text);
+    StatusBar->Announce();
+}
+
+void TFormMain::ApplyHotKey() {
+    FSummonHotKey.Unregister();
+    const bool on = CheckBoxUseHotKey->Checked();
+    HotKeySummon->SetEnabled(on);
+    if (!on) {
+        LabelHotKey->SetCaption(HotKeyOffText());
+        return;
+    }
+    const THotKeyChord chord = ChordFromHotKeyControl(HotKeySummon->HotKey());
+    const std::string keyName = LayoutKeyName(chord.Key);
+    if (const THotKeyProblem problem = CheckHotKey(chord); problem != THotKeyProblem::None) {
+        const std::string text = HotKeyProblemText(chord, problem, keyName);
+        LabelHotKey->SetCaption(text);
+        // While the user is pressing keys in the control the label answers; a stored chord
+        // that cannot be used is said in the status bar as well.
+        if (!HotKeySummon->Focused()) ShowAnnouncedStatus(text);
+        return;
+    }
+    if (!FSummonHotKey.Register(Handle(), SummonHotKeyId, chord)) {
+        // Grinpad goes on without it; the user may choose another chord here.
+        const std::string text = HotKeyInUseText(chord, keyName);
+        LabelHotKey->SetCaption(text);
+        ShowAnnouncedStatus(text);
+        return;
+    }
+    LabelHotKey->SetCaption(HotKeyReadyText(chord, keyName));
+}
+
+void TFormMain::CheckBoxUseHotKeyChange(TObject*) { ApplyHotKey(); }
+
+void TFormMain::HotKeySummonChange(TObject*) { ApplyHotKey(); }
+
+void TFormMain::FormHotKey(int Id) {
+    if (Id != SummonHotKeyId) return;
+    // The window in front is the target, unless it is Grinpad's own (or one of its boxes).
+    HWND front = GetForegroundWindow();
+    const bool own = front && (front == Handle() || GetAncestor(front, GA_ROOTOWNER) == Handle());
+    switch (FHotKeySummon.ChordPressed(CurrentLook(), own, TabSheetMain->PageIndex())) {
+    case TChordAction::Summon:
+        FHotKeyTarget = front;
+        FHotKeyTargetCaption = WindowCaption(front);
+        ShowSummoned();
+        break;
+    case TChordAction::Return: ReturnFromHotKey(); break;
+    case TChordAction::FocusOnly: ShowSummoned(); break;
+    }
+}
+
+void TFormMain::ShowSummoned() {
+    // Where the window is: a hidden or minimised one comes back as a tray click brings it.
+    const TWindowLook look =
+        THotKeySummon::SummonedLook(CurrentLook(), ShowOf(FRestoreState), TabSheetMain->PageIndex());
+    if (!IsWindowVisible(Handle()) || IsIconic(Handle()))
+        SetWindowState(look.Show == TWindowShow::Maximized ? TWindowState::wsMaximized : TWindowState::wsNormal);
+    Show();
+    if (PageControl->ActivePageIndex() != look.Page) {
+        PageControl->SetActivePage(TabSheetMain.get());
+        PageControlChange(PageControl.get());
+    }
+    PaintBox->SetFocus();
+    if (FHotKeySummon.Active()) ShowAnnouncedStatus(SummonStatusText(FBoardKeyboard.Current(), FHotKeyTargetCaption));
+}
+
+void TFormMain::RestoreLook(const TWindowLook& look) {
+    const auto& pages = PageControl->Pages();
+    if (look.Page >= 0 && look.Page < static_cast<int>(pages.size()) && PageControl->ActivePageIndex() != look.Page) {
+        PageControl->SetActivePage(pages[static_cast<size_t>(look.Page)]);
+        PageControlChange(PageControl.get());
+    }
+    switch (look.Show) {
+    case TWindowShow::Hidden: Hide(); break;
+    case TWindowShow::Minimized:
+        FHotKeyRestoring = true;
+        ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+        FHotKeyRestoring = false;
+        break;
+    case TWindowShow::Normal:
+    case TWindowShow::Maximized: break;  // stays on screen, behind the target (or above it, on top)
+    }
+}
+
+void TFormMain::ReturnFromHotKey() {
+    if (!FHotKeySummon.Active()) return;
+    const TWindowLook before = FHotKeySummon.End();
+    const HWND target = FHotKeyTarget;
+    FHotKeyTarget = nullptr;
+    // The target comes to the front first: hiding the active window would hand the
+    // activation to whatever window is next.
+    if (target && IsWindow(target)) BringToFront(target);
+    RestoreLook(before);
+}
+
+void TFormMain::HotKeyTakenOver() {
+    if (!FHotKeySummon.Active()) return;
+    FHotKeySummon.Forget();
+    FHotKeyTarget = nullptr;
+}
+
+void TFormMain::FormDeactivate(TObject*) {
+    // The user went to another program: the round trip ends, and Enter copies again.
+    if (!FHotKeySummon.Active()) return;
+    HotKeyTakenOver();
+    FStatusShowsHover = false;
+    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current()));
+}
+
+void TFormMain::TypeIntoTarget(int Index) {
+    if (!IsEmoticonIndex(Index)) return;
+    const HWND target = FHotKeyTarget;
+    const std::string caption = FHotKeyTargetCaption;
+    auto fallBack = [&](TTypeFailure failure) {
+        const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index));
+        ShowAnnouncedStatus(TypeFailedStatusText(Index, caption, failure, copied));
+    };
+    // Grinpad stays in front to say what happened when the text cannot be typed.
+    if (!target || !IsWindow(target)) {
+        HotKeyTakenOver();
+        fallBack(TTypeFailure::TargetGone);
+        return;
+    }
+    if (RefusesInputFromHere(target)) {
+        HotKeyTakenOver();
+        fallBack(TTypeFailure::TargetRefused);
+        return;
+    }
+    ReturnFromHotKey();
+    if (GetForegroundWindow() == GetAncestor(target, GA_ROOT) && SendTypedText(Widen(CopiedText(Index)))) {
+        FStatusShowsHover = false;
+        StatusBar->SetSimpleText(TypedStatusText(Index, caption));
+        return;
+    }
+    // Refused after all: Grinpad comes back to say so (shown first: taking the focus back
+    // names the current picture), with the code on the clipboard.
+    SetWindowState(FRestoreState);
+    Show();
+    fallBack(TTypeFailure::TargetRefused);
+}
+
+void TFormMain::HotKeyBoardKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+    // Enter alone types into the program the chord came from; with Ctrl it still copies.
+    if (Key != VK_RETURN || (Shift & (ssCtrl | ssAlt | ssShift)) || !FHotKeySummon.Active()) return;
+    TypeIntoTarget(FBoardKeyboard.Current());
+    Key = 0;
+}
+
+void TFormMain::PaintBoxDblClick(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button != TMouseButton::mbLeft || !FHotKeySummon.Active()) return;
+    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    if (!IsEmoticonIndex(index)) return;
+    const int previous = FBoardKeyboard.Current();
+    if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
+    TypeIntoTarget(index);
+}
+
+bool TFormMain::AnnouncementHeld(int X, int Y) {
+    // A window that comes up under a pointer that stands still gets a move all the same: an
+    // announced text stays until the pointer really moves.
+    if (!FAnnouncementHeld) return false;
+    POINT at{X, Y};
+    ClientToScreen(PaintBox->Handle(), &at);
+    if (at.x == FAnnouncedPointer.x && at.y == FAnnouncedPointer.y) return true;
+    FAnnouncementHeld = false;
+    return false;
+}
+
+void TFormMain::HotKeyShortCut(WORD Key, TShiftState Shift, bool& Handled) {
+    if (Key != VK_ESCAPE || Shift != 0 || !FHotKeySummon.Active()) return;
+    ReturnFromHotKey();
+    Handled = true;
 }
 
 }  // namespace grinpad

@@ -9,6 +9,8 @@
 
 #include "BoardKeyboard.h"
 #include "Controls.h"
+#include "GlobalHotKey.h"
+#include "HotKeySummon.h"
 #include "NativeDnD.h"
 #include "ScrollingTextControl.h"
 #include "SettingsSchema.h"
@@ -79,6 +81,12 @@ public:
     std::unique_ptr<TCheckBox> CheckBoxSnapToGrid;
     std::unique_ptr<TButton> ButtonUninstallNow;
     std::unique_ptr<TLabel> Label2;
+    // Tools page: the summon hotkey, a group of its own after the others.
+    std::unique_ptr<TGroupBox> GroupBoxHotKey;
+    std::unique_ptr<TCheckBox> CheckBoxUseHotKey;
+    std::unique_ptr<TLabel> LabelSummonHotKey;
+    std::unique_ptr<THotKey> HotKeySummon;
+    std::unique_ptr<TLabel> LabelHotKey;
     // About page.
     std::unique_ptr<TImage> ImageAbout;
     // Non-visual components.
@@ -136,6 +144,21 @@ public:
     void ButtonDetectIEProxyClick(TObject* Sender);
     void ButtonCheckNowClick(TObject* Sender);
 
+    // Summon by hotkey: the chord brings the window up over the program in front, with the
+    // board focused; Enter or a double click types the code into that program, Esc or the
+    // chord again goes back to it. The window returns to the state it was in each time.
+    void FormHotKey(int Id);
+    void FormDeactivate(TObject* Sender);
+    void CheckBoxUseHotKeyChange(TObject* Sender);
+    void HotKeySummonChange(TObject* Sender);
+    void HotKeyShortCut(WORD Key, TShiftState Shift, bool& Handled);
+    void HotKeyBoardKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void PaintBoxDblClick(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    static constexpr int SummonHotKeyId = 1;
+    bool Summoned() const { return FHotKeySummon.Active(); }
+    HWND HotKeyTarget() const { return FHotKeyTarget; }
+    bool HotKeyRegistered() const { return FSummonHotKey.Registered(); }
+
     // Settings store.
     void LoadSettings(bool ApplyBounds);
     void SaveSettings();
@@ -162,6 +185,8 @@ private:
     std::unique_ptr<TBoardPainter> boardPainter_;
 
     bool FSkipCloseConfirm = false;
+    // An update check is running.
+    bool FCheckingForUpdate = false;
     // Whether the stored bounds and options reached the window in full. A load stopped by a
     // damaged value leaves the rest of its group as designed, not as stored: saving that
     // group then would write over the user's good values, so it is saved only once the
@@ -174,6 +199,26 @@ private:
     Microsoft::WRL::ComPtr<TBoardAccessible> FBoardAccessible;
     // Whether the status bar names the hovered picture (and not a keyboard move or a copy).
     bool FStatusShowsHover = true;
+
+    // Summon by hotkey.
+    TWindowLook CurrentLook() const;
+    void ApplyHotKey();
+    void ShowSummoned();
+    void ReturnFromHotKey();
+    void RestoreLook(const TWindowLook& look);
+    void HotKeyTakenOver();
+    bool AnnouncementHeld(int X, int Y);
+    void TypeIntoTarget(int Index);
+    // A status text that screen readers are told to read.
+    void ShowAnnouncedStatus(const std::string& Text);
+    THotKeySummon FHotKeySummon;
+    HWND FHotKeyTarget = nullptr;
+    std::string FHotKeyTargetCaption;
+    TGlobalHotKey FSummonHotKey;
+    bool FHotKeyRestoring = false;
+    // An announced status text and where the pointer stood when it was shown.
+    bool FAnnouncementHeld = false;
+    POINT FAnnouncedPointer{};
 };
 
 // The one main window, set before its creation handler runs.

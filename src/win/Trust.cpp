@@ -1,7 +1,6 @@
 #include "Trust.h"
 
-#include <windows.h>
-
+#include <bcrypt.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
@@ -12,74 +11,84 @@ namespace grinpad {
 
 namespace {
 
-struct StoreCloser {
-    void operator()(HCERTSTORE store) const noexcept {
-        if (store) CertCloseStore(store, 0);
+struct AlgorithmCloser {
+    void operator()(BCRYPT_ALG_HANDLE algorithm) const noexcept {
+        if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
     }
 };
-struct MsgCloser {
-    void operator()(HCRYPTMSG msg) const noexcept {
-        if (msg) CryptMsgClose(msg);
+struct HashDestroyer {
+    void operator()(BCRYPT_HASH_HANDLE hash) const noexcept {
+        if (hash) BCryptDestroyHash(hash);
     }
 };
-struct CertFreer {
-    void operator()(PCCERT_CONTEXT cert) const noexcept {
-        if (cert) CertFreeCertificateContext(cert);
-    }
-};
+
+std::vector<unsigned char> Sha256(const std::vector<unsigned char>& bytes) {
+    BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return {};
+    std::unique_ptr<void, AlgorithmCloser> algorithm(rawAlgorithm);
+    BCRYPT_HASH_HANDLE rawHash = nullptr;
+    if (BCryptCreateHash(algorithm.get(), &rawHash, nullptr, 0, nullptr, 0, 0) != 0) return {};
+    std::unique_ptr<void, HashDestroyer> hash(rawHash);
+    std::vector<unsigned char> digest(32);
+    if (BCryptHashData(hash.get(), const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(bytes.size()), 0) != 0 ||
+        BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0) != 0)
+        return {};
+    return digest;
+}
+
+// The pin of a certificate's key: its SubjectPublicKeyInfo encoded again as DER, hashed.
+std::string KeyPinOf(PCCERT_CONTEXT cert) {
+    BYTE* encoded = nullptr;
+    DWORD size = 0;
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &cert->pCertInfo->SubjectPublicKeyInfo,
+                             CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &size))
+        return {};
+    const std::vector<unsigned char> info(encoded, encoded + size);
+    LocalFree(encoded);
+    return PublicKeyPin(info);
+}
 
 }  // namespace
 
-std::optional<TSignerName> SignerOf(const std::wstring& path) {
-    HCERTSTORE rawStore = nullptr;
-    HCRYPTMSG rawMsg = nullptr;
-    DWORD encoding = 0, contentType = 0, formatType = 0;
-    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &contentType, &formatType, &rawStore, &rawMsg,
-                          nullptr))
-        return std::nullopt;
-    std::unique_ptr<void, StoreCloser> store(rawStore);
-    std::unique_ptr<void, MsgCloser> msg(rawMsg);
-
-    DWORD size = 0;
-    if (!CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size) || size == 0) return std::nullopt;
-    std::vector<unsigned char> signerBuffer(size);
-    if (!CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, signerBuffer.data(), &size)) return std::nullopt;
-    const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(signerBuffer.data());
-
-    CERT_INFO wanted{};
-    wanted.Issuer = signer->Issuer;
-    wanted.SerialNumber = signer->SerialNumber;
-    std::unique_ptr<const CERT_CONTEXT, CertFreer> cert(CertFindCertificateInStore(
-        store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
-    if (!cert) return std::nullopt;
-    const CERT_NAME_BLOB& subject = cert->pCertInfo->Subject;
-    const CERT_NAME_BLOB& issuer = cert->pCertInfo->Issuer;
-    return TSignerName{{subject.pbData, subject.pbData + subject.cbData},
-                       {issuer.pbData, issuer.pbData + issuer.cbData}};
+std::string PublicKeyPin(const std::vector<unsigned char>& subjectPublicKeyInfo) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char b : Sha256(subjectPublicKeyInfo)) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
 }
 
-long VerifyAuthenticode(const std::wstring& path) {
-    WINTRUST_FILE_INFO file{};
-    file.cbStruct = sizeof(file);
-    file.pcwszFilePath = path.c_str();
+TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path) {
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof(fileInfo);
+    fileInfo.pcwszFilePath = path.c_str();
+    fileInfo.hFile = file;
     WINTRUST_DATA data{};
     data.cbStruct = sizeof(data);
     data.dwUIChoice = WTD_UI_NONE;
+    // No revocation check: an offline or captive network would refuse every update. A
+    // stolen key is answered by the pin of a second key (see the publisher pins).
     data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwProvFlags = WTD_REVOCATION_CHECK_NONE;
     data.dwUnionChoice = WTD_CHOICE_FILE;
-    data.pFile = &file;
-    // No state is kept, so none has to be closed afterwards.
-    data.dwStateAction = WTD_STATEACTION_IGNORE;
+    data.pFile = &fileInfo;
+    // The state is kept, so that the certificate verification checked can be read, and
+    // closed below.
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
     GUID policy = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    return WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &data);
-}
-
-bool IsTrustedSetup(const std::wstring& path, const std::optional<TSignerName>& publisher) {
-    if (VerifyAuthenticode(path) != 0) return false;
-    if (!publisher) return true;
-    const std::optional<TSignerName> signer = SignerOf(path);
-    return signer && *signer == *publisher;
+    TTrustVerdict verdict;
+    verdict.Result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &data);
+    if (verdict.Result == 0 && data.hWVTStateData) {
+        CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+        CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+        if (signer && signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert)
+            verdict.KeyPin = KeyPinOf(signer->pasCertChain[0].pCert);
+    }
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &data);
+    return verdict;
 }
 
 }  // namespace grinpad

@@ -1,30 +1,29 @@
 #pragma once
-// Whether a downloaded program may run: its Authenticode signature is intact and, when this
-// program is signed itself, it comes from the same publisher.
+// Whether a downloaded program may run: Windows' trust verification of its Authenticode
+// signature, and the key of the certificate that verification checked, for comparison
+// with the publisher's pinned keys.
 
-#include <optional>
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 namespace grinpad {
 
-// The signer of a file's embedded Authenticode signature, as encoded names.
-struct TSignerName {
-    std::vector<unsigned char> Subject;
-    std::vector<unsigned char> Issuer;
-    bool operator==(const TSignerName&) const = default;
+struct TTrustVerdict {
+    // WinVerifyTrust's result: 0 when it accepts the signature.
+    long Result = -1;
+    // SHA-256 of the SubjectPublicKeyInfo of the signer's certificate as WinVerifyTrust
+    // checked it, in lower-case hexadecimal; empty when it accepted nothing.
+    std::string KeyPin;
 };
 
-// The signer certificate's subject and issuer, or nullopt when the file has no readable
-// embedded signature. Says nothing about whether the signature is valid.
-std::optional<TSignerName> SignerOf(const std::wstring& path);
+// WinVerifyTrust with the Authenticode policy on the open file (read through the handle;
+// path names it), no user interface and no revocation check. The signer's certificate is
+// taken from the verification's own state, so the key is that of the certificate checked.
+TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path);
 
-// WinVerifyTrust with the Authenticode policy, no user interface and no kept state.
-// Returns its result (0 when the signature is accepted).
-long VerifyAuthenticode(const std::wstring& path);
-
-// True when the file passes VerifyAuthenticode and, if `publisher` is given, its signer
-// has the same subject and issuer (a renewed certificate of the same publisher passes).
-bool IsTrustedSetup(const std::wstring& path, const std::optional<TSignerName>& publisher);
+// The pin of a DER-encoded SubjectPublicKeyInfo: its SHA-256 in lower-case hexadecimal.
+std::string PublicKeyPin(const std::vector<unsigned char>& subjectPublicKeyInfo);
 
 }  // namespace grinpad

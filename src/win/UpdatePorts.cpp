@@ -2,57 +2,22 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "AppVersion.h"
 #include "Application.h"
 #include "Connectivity.h"
 #include "Dialogs.h"
-#include "FileNames.h"
 #include "Http.h"
 #include "MainForm.h"
 #include "ProcessStart.h"
-#include "ScopedHandles.h"
+#include "PublisherPins.h"
 #include "StartupProfile.h"
 #include "WinText.h"
 
 namespace grinpad {
 
-EFCreateError::EFCreateError(const std::string& path) : std::runtime_error("Unable to create file \"" + path + "\"") {}
+TUpdateLimits UpdateCheckLimits;
 
-void WriteWholeFile(const std::wstring& path, const unsigned char* data, std::size_t size) {
-    // A name such as "NUL" or "com1.exe" names a device in any folder: what is written there
-    // is no file (and the setup would be lost or sent to the device). Such names, and
-    // anything else that opens as other than a file on disk, cannot be created as files.
-    const std::size_t slash = path.find_last_of(L"\\/:");
-    if (IsReservedDeviceName(Narrow(slash == std::wstring::npos ? path : path.substr(slash + 1))))
-        throw EFCreateError(Narrow(path));
-    UniqueHandle file = AdoptFileHandle(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw EFCreateError(Narrow(path));
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) throw EFCreateError(Narrow(path));
-    std::size_t written = 0;
-    while (written < size) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
-        DWORD done = 0;
-        if (!WriteFile(file.get(), data + written, chunk, &done, nullptr) || done == 0)
-            throw std::runtime_error("Stream write error");
-        written += done;
-    }
-}
-
-std::string EnvironmentTempFolder() {
-    for (const wchar_t* name : {L"TEMP", L"TMP"}) {
-        const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
-        if (length <= 1) continue;
-        std::wstring value(length, L'\0');
-        const DWORD got = GetEnvironmentVariableW(name, value.data(), length);
-        if (got == 0 || got >= length) continue;
-        value.resize(got);
-        return Narrow(value);
-    }
-    return {};
-}
+TFormUpdatePorts::~TFormUpdatePorts() = default;
 
 bool TFormUpdatePorts::IsConnected() {
     const bool connected = grinpad::IsConnected();
@@ -65,6 +30,12 @@ void TFormUpdatePorts::SetCheckEnabled(bool enabled) { form_.ButtonCheckNow->Set
 void TFormUpdatePorts::SetLabel(const std::string& text) { form_.LabelUpdate->SetCaption(text); }
 
 void TFormUpdatePorts::ProcessMessages() { Application().ProcessMessages(); }
+
+bool TFormUpdatePorts::ProgramEnding() {
+    // The program ends when its main window is destroyed (a close answered Yes, or the end
+    // of the session); nothing else ends it while a check runs.
+    return !form_.Handle() || !IsWindow(form_.Handle());
+}
 
 TProxyControls TFormUpdatePorts::ProxyControls() {
     return {form_.CheckBoxUseProxy->Checked(), form_.EditProxyHost->Text(), form_.EditProxyPort->Text(),
@@ -79,8 +50,9 @@ void TFormUpdatePorts::SetProxy(const TProxySettings& settings) {
     HttpProxyPass = settings.Pass;
 }
 
-bool TFormUpdatePorts::Download(const std::string& url, std::vector<unsigned char>& Data) {
-    const bool downloaded = DownloadToStream(url, Data);
+bool TFormUpdatePorts::Download(const std::string& url, const TDownloadLimits& limits,
+                                std::vector<unsigned char>& Data) {
+    const bool downloaded = DownloadToStream(url, Data, {limits.MaxBytes, limits.DeadlineMs});
     profile::Mark("update check: information downloaded (WinHTTP)");
     return downloaded;
 }
@@ -88,6 +60,8 @@ bool TFormUpdatePorts::Download(const std::string& url, std::vector<unsigned cha
 std::string TFormUpdatePorts::CurrentVersion() { return GetAppVersion(); }
 
 bool TFormUpdatePorts::AskUpdate(const std::string& text) { return AskConfirm(form_.Handle(), text); }
+
+void TFormUpdatePorts::ShowMessage(const std::string& text) { ShowWarning(form_.Handle(), text); }
 
 void TFormUpdatePorts::HideProgram() {
     windowWasVisible_ = IsWindowVisible(form_.Handle()) != FALSE;
@@ -101,21 +75,48 @@ void TFormUpdatePorts::RestoreProgram() {
     if (windowWasVisible_) form_.Show();
 }
 
-std::string TFormUpdatePorts::TempFolder() { return EnvironmentTempFolder(); }
+std::vector<std::string> TFormUpdatePorts::PublisherPins() { return PublisherKeyPins(); }
 
-void TFormUpdatePorts::SaveFile(const std::string& path, const unsigned char* data, std::size_t size) {
-    WriteWholeFile(Widen(path), data, size);
+std::string TFormUpdatePorts::CreateSetupFile(const std::string& name) {
+    setup_.reset();
+    setup_ = std::make_unique<TSetupFile>(Widen(EnvironmentTempFolder()), Widen(name));
+    return Narrow(setup_->Path());
 }
 
-bool TFormUpdatePorts::VerifySetup(const std::string& path) {
-    // A signed program accepts only setups of its own publisher.
-    return IsTrustedSetup(Widen(path), SignerOf(ExecutablePath()));
+bool TFormUpdatePorts::DownloadSetup(const std::string& url, const TDownloadLimits& limits) {
+    if (!setup_) return false;
+    TSetupFile& file = *setup_;
+    return HttpGet(url, {limits.MaxBytes, limits.DeadlineMs},
+                   [&file](const unsigned char* data, std::size_t size) { return file.Write(data, size); });
 }
 
-void TFormUpdatePorts::StartSetup(const std::string& path, const std::string& commandLine) {
+void TFormUpdatePorts::HoldSetup() {
+    if (!setup_) throw std::logic_error("No setup file to hold");
+    setup_->Hold();
+}
+
+TSetupSignature TFormUpdatePorts::VerifySetup() {
+    if (!setup_) throw std::logic_error("No setup file to verify");
+    const TTrustVerdict verdict = setup_->Verify();
+    return {verdict.Result == 0, verdict.KeyPin, setup_->Version()};
+}
+
+void TFormUpdatePorts::StartSetup(const std::string& commandLine) {
+    if (!setup_) throw std::logic_error("No setup file to start");
     const std::wstring wideCommandLine = Widen(commandLine);
     DWORD error = 0;
-    if (!StartProcess(Widen(path), wideCommandLine, &error)) throw EProcessError(wideCommandLine, error);
+    if (!setup_->Start(wideCommandLine, &error)) throw EProcessError(wideCommandLine, error);
+    setup_.reset();
+}
+
+void TFormUpdatePorts::KeepSetup() {
+    if (setup_) setup_->Keep();
+    setup_.reset();
+}
+
+void TFormUpdatePorts::DiscardSetup() {
+    if (setup_) setup_->Discard();
+    setup_.reset();
 }
 
 void TFormUpdatePorts::EndProgram() {

@@ -75,3 +75,23 @@ TEST(SettingsSchemaTest, OptionOrdersAreFixed) {
 
 }  // namespace
 }  // namespace grinpad::settings
+
+namespace grinpad::settings {
+namespace {
+
+TEST(SettingsSchemaTest, HotKeyRowsAndTheirDefaults) {
+    EXPECT_EQ(HotKeyValue, "HotKey");
+    EXPECT_EQ(UseHotKeyValue, "UseHotKey");
+    EXPECT_TRUE(UseHotKeyDefault);
+    // Ctrl+Shift+F11: F11 is 0x7A; Ctrl and Shift are 2 and 4 in the modifier bits.
+    EXPECT_EQ(HotKeyDefault, 0x67Au);
+    EXPECT_EQ(DecodeHotKey(HotKeyDefault), DefaultHotKey);
+    // The hotkey's values are none of the six options' names: loading them cannot collide.
+    for (TOption option : OptionLoadOrder) {
+        EXPECT_NE(OptionValueName(option), HotKeyValue);
+        EXPECT_NE(OptionValueName(option), UseHotKeyValue);
+    }
+}
+
+}  // namespace
+}  // namespace grinpad::settings

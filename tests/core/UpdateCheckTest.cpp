@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -20,16 +21,23 @@ std::string Info(const std::string& version, const std::string& setupFile = "Gri
            "\r\n[SetupFile]\r\nGrinpad=" + setupFile + "\r\n";
 }
 
+const std::string kPin = "3f1c5a0b9e7d2c4a6b8e0f1d3c5a7b9e2d4f6a8c0e1b3d5f7a9c2e4b6d8f0a1c";
+const std::string kBackupPin = "00aa11bb22cc33dd44ee55ff66778899aabbccddeeff00112233445566778899";
+const std::string kOtherPin = "ffffeeeeddddccccbbbbaaaa9999888877776666555544443333222211110000";
+const std::string kFolder = "C:\\Temp\\Grinpad-1a2b3c\\";
+
 // Records every call in order and answers from what the test set up.
 class FakePorts : public TUpdatePorts {
 public:
     bool connected = true;
+    bool endingAfterMessages = false;           // a close was among the processed messages
+    bool endingAfterAsk = false;                // a close was carried out while the question was open
     std::map<std::string, std::string> served;  // address -> body; others fail
     std::string current = "1.0.0.115";
     bool answerYes = false;
-    std::string temp = "C:\\Temp";
-    bool saveFails = false;
-    bool verified = true;
+    bool createFails = false;
+    std::vector<std::string> pins = {kPin, kBackupPin};
+    TSetupSignature signature{true, kPin, "1.0.0.116"};
     bool startFails = false;
     TProxyControls controls;
 
@@ -37,10 +45,14 @@ public:
     std::string label = "Check For Updates";
     bool enabled = true;
     bool programVisible = true;
+    bool ending = false;
     TProxySettings proxy{"unset", "unset", "unset", "unset"};
-    std::vector<std::string> asked;
-    std::map<std::string, std::string> files;
-    std::string started, startedCommandLine;
+    std::vector<std::string> asked, messages;
+    std::map<std::string, TDownloadLimits> limitsUsed;  // address -> limits
+    // The setup file: its path while it exists, its bytes, whether it is held.
+    std::string setupPath, setupBytes;
+    bool held = false;
+    std::string startedCommandLine;
     bool ended = false;
 
     bool IsConnected() override {
@@ -55,14 +67,19 @@ public:
         log.push_back("Label " + text);
         label = text;
     }
-    void ProcessMessages() override { log.push_back("ProcessMessages"); }
+    void ProcessMessages() override {
+        log.push_back("ProcessMessages");
+        ending = ending || endingAfterMessages;
+    }
+    bool ProgramEnding() override { return ending; }
     TProxyControls ProxyControls() override { return controls; }
     void SetProxy(const TProxySettings& s) override {
         log.push_back("SetProxy");
         proxy = s;
     }
-    bool Download(const std::string& url, std::vector<unsigned char>& data) override {
+    bool Download(const std::string& url, const TDownloadLimits& limits, std::vector<unsigned char>& data) override {
         log.push_back("Download " + url);
+        limitsUsed[url] = limits;
         data.clear();
         const auto it = served.find(url);
         if (it != served.end()) data.assign(it->second.begin(), it->second.end());
@@ -73,7 +90,12 @@ public:
     bool AskUpdate(const std::string& text) override {
         log.push_back("Ask");
         asked.push_back(text);
+        ending = ending || endingAfterAsk;
         return answerYes;
+    }
+    void ShowMessage(const std::string& text) override {
+        log.push_back("Message");
+        messages.push_back(text);
     }
     void HideProgram() override {
         log.push_back("Hide");
@@ -83,21 +105,48 @@ public:
         log.push_back("Restore");
         programVisible = true;
     }
-    std::string TempFolder() override { return temp; }
-    void SaveFile(const std::string& path, const unsigned char* data, std::size_t size) override {
-        log.push_back("Save " + path);
-        if (saveFails) throw std::runtime_error("Unable to create file \"" + path + "\"");
-        files[path] = std::string(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> PublisherPins() override { return pins; }
+    std::string CreateSetupFile(const std::string& name) override {
+        log.push_back("Create " + name);
+        if (createFails) throw std::runtime_error("Unable to create file \"" + kFolder + name + "\"");
+        setupPath = kFolder + name;
+        return setupPath;
     }
-    bool VerifySetup(const std::string& path) override {
-        log.push_back("Verify " + path);
-        return verified;
+    bool DownloadSetup(const std::string& url, const TDownloadLimits& limits) override {
+        log.push_back("DownloadSetup " + url);
+        if (setupPath.empty() || held) throw std::logic_error("no file to write");
+        limitsUsed[url] = limits;
+        const auto it = served.find(url);
+        if (it == served.end()) return false;
+        setupBytes = it->second;
+        return true;
     }
-    void StartSetup(const std::string& path, const std::string& commandLine) override {
-        log.push_back("Start " + path);
+    void HoldSetup() override {
+        log.push_back("Hold");
+        if (setupPath.empty()) throw std::logic_error("no file to hold");
+        held = true;
+    }
+    TSetupSignature VerifySetup() override {
+        log.push_back("Verify");
+        if (!held) throw std::logic_error("verified a file that could still change");
+        return signature;
+    }
+    void StartSetup(const std::string& commandLine) override {
+        log.push_back("Start");
+        if (!held) throw std::logic_error("started a file that could still change");
         if (startFails) throw std::runtime_error("Failed to execute " + commandLine + " : 2");
-        started = path;
         startedCommandLine = commandLine;
+        held = false;
+    }
+    void KeepSetup() override {
+        log.push_back("Keep");
+        held = false;
+    }
+    void DiscardSetup() override {
+        log.push_back("Discard");
+        held = false;
+        setupPath.clear();
+        setupBytes.clear();
     }
     void EndProgram() override {
         log.push_back("End");
@@ -142,14 +191,18 @@ TEST(SetupPathTest, TempFolderAndFileNamePart) {
     EXPECT_EQ(FileNamePart(""), "");
 }
 
-// One row of the failure table each: what the label shows and what follows.
+// One row of the failure table each: what the label shows, what follows, and what the
+// user is told.
 struct FlowCase {
     const char* name;
     void (*arrange)(FakePorts&);
     std::string label;
     Log log;
-    std::string error;  // message of the error that leaves the check, or empty
+    std::string error;    // message of the error that leaves the check, or empty
+    std::string message;  // the one message box after Yes, or empty
 };
+
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateFlowTest : public testing::TestWithParam<FlowCase> {};
 
@@ -166,9 +219,13 @@ TEST_P(UpdateFlowTest, FollowsTheTable) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(ports.label, c.label);
     EXPECT_EQ(ports.log, c.log);
-    // Whatever happened, the button and the program are usable again.
+    EXPECT_EQ(ports.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    // Whatever happened, the button and the program are usable again, unless the program
+    // ends for a started setup (or was ending anyway).
     EXPECT_TRUE(ports.enabled);
     EXPECT_TRUE(ports.programVisible || ports.ended);
+    EXPECT_EQ(ports.ended, !ports.startedCommandLine.empty());
+    EXPECT_FALSE(ports.held) << "the setup file is let go in every case";
 }
 
 const Log kCheckStart = {"IsConnected",     "Disable",  "Label Checking online...",
@@ -179,8 +236,19 @@ Log Then(Log head, const Log& tail) {
     return head;
 }
 
-const std::string kPath = "C:\\Temp\\GrinpadSetup.exe";
+const std::string kPath = kFolder + "GrinpadSetup.exe";
 const Log kNewer = {"Label Comparing versions...", "Label New version 1.0.0.116!", "Ask"};
+// After Yes, up to the trust check.
+const Log kYesSaved = Then(Then(kCheckStart, kNewer),
+                           {"Hide", "Create GrinpadSetup.exe", "DownloadSetup " + kSetupAddress, "Hold", "Verify"});
+const Log kRefused = {"Discard", "Restore", "Message", "Enable"};
+
+// Newer online, answered Yes, the setup served.
+void Yes(FakePorts& p) {
+    p.served[kInfoAddress] = Info("1.0.0.116");
+    p.served[kSetupAddress] = "MZ setup";
+    p.answerYes = true;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateFlowTest,
@@ -189,76 +257,139 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakePorts& p) { p.connected = false; },
                  "Connection is offline.",
                  {"IsConnected", "Label Connection is offline."},
+                 "",
                  ""},
         FlowCase{"InformationNotFetched", [](FakePorts&) {}, "Download failed.",
-                 Then(kCheckStart, {"Label Download failed.", "Enable"}), ""},
+                 Then(kCheckStart, {"Label Download failed.", "Enable"}), "", ""},
         FlowCase{"NoVersionOnline", [](FakePorts& p) { p.served[kInfoAddress] = "[Other]\nx=1\n"; },
                  "Grinpad is up to date.",
-                 Then(kCheckStart, {"Label Comparing versions...", "Label Grinpad is up to date.", "Enable"}), ""},
+                 Then(kCheckStart, {"Label Comparing versions...", "Label Grinpad is up to date.", "Enable"}), "", ""},
         FlowCase{"VersionWithoutDot", [](FakePorts& p) { p.served[kInfoAddress] = Info("2"); },
                  "Grinpad is up to date.",
-                 Then(kCheckStart, {"Label Comparing versions...", "Label Grinpad is up to date.", "Enable"}), ""},
+                 Then(kCheckStart, {"Label Comparing versions...", "Label Grinpad is up to date.", "Enable"}), "", ""},
         FlowCase{"SameVersion", [](FakePorts& p) { p.served[kInfoAddress] = Info("1.0.0.115"); },
                  "Grinpad is up to date.",
-                 Then(kCheckStart, {"Label Comparing versions...", "Label Grinpad is up to date.", "Enable"}), ""},
+                 Then(kCheckStart, {"Label Comparing versions...", "Label Grinpad is up to date.", "Enable"}), "", ""},
+        FlowCase{"ByteOrderMarkBeforeTheInformation",
+                 [](FakePorts& p) { p.served[kInfoAddress] = "\xEF\xBB\xBF" + Info("1.0.0.116"); },
+                 "New version 1.0.0.116!", Then(Then(kCheckStart, kNewer), {"Enable"}), "", ""},
         FlowCase{"NewerAnswerNo", [](FakePorts& p) { p.served[kInfoAddress] = Info("1.0.0.116"); },
-                 "New version 1.0.0.116!", Then(Then(kCheckStart, kNewer), {"Enable"}), ""},
+                 "New version 1.0.0.116!", Then(Then(kCheckStart, kNewer), {"Enable"}), "", ""},
+        // The messages processed after "Checking online..." closed the window: nothing more.
+        FlowCase{"ClosedWhileCheckingOnline",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.endingAfterMessages = true;
+                 },
+                 "Checking online...",
+                 {"IsConnected", "Disable", "Label Checking online...", "ProcessMessages", "Enable"},
+                 "",
+                 ""},
+        // Yes, but the window was closed while the question was open: no update.
+        FlowCase{"ClosedDuringTheQuestion",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.endingAfterAsk = true;
+                 },
+                 "New version 1.0.0.116!", Then(Then(kCheckStart, kNewer), {"Enable"}), "", ""},
+        FlowCase{"YesStarted", Yes, "New version 1.0.0.116!", Then(kYesSaved, {"Start", "End", "Enable"}), "", ""},
+        FlowCase{"YesBackupKey",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.signature.KeyPin = kBackupPin;
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, {"Start", "End", "Enable"}), "", ""},
+        FlowCase{"YesPinInCapitals",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     for (char& c : p.signature.KeyPin) c = static_cast<char>(std::toupper(c));
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, {"Start", "End", "Enable"}), "", ""},
         FlowCase{"YesSetupNotFetched",
                  [](FakePorts& p) {
-                     p.served[kInfoAddress] = Info("1.0.0.116");
-                     p.answerYes = true;
+                     Yes(p);
+                     p.served.erase(kSetupAddress);
                  },
                  "New version 1.0.0.116!",
-                 Then(Then(kCheckStart, kNewer), {"Hide", "Download " + kSetupAddress, "End", "Enable"}), ""},
-        FlowCase{"YesSignatureFails",
+                 Then(Then(Then(kCheckStart, kNewer),
+                           {"Hide", "Create GrinpadSetup.exe", "DownloadSetup " + kSetupAddress}),
+                      kRefused),
+                 "", std::string(SetupNotDownloadedText)},
+        FlowCase{"YesSignatureRefused",
                  [](FakePorts& p) {
-                     p.served[kInfoAddress] = Info("1.0.0.116");
-                     p.served[kSetupAddress] = "MZ setup";
-                     p.answerYes = true;
-                     p.verified = false;
+                     Yes(p);
+                     p.signature = {false, "", "1.0.0.116"};
                  },
-                 "New version 1.0.0.116!",
-                 Then(Then(kCheckStart, kNewer),
-                      {"Hide", "Download " + kSetupAddress, "Save " + kPath, "Verify " + kPath, "End", "Enable"}),
-                 ""},
-        FlowCase{"YesStarted",
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", std::string(SetupNotFromPublisherText)},
+        // An intact signature made with a key that is not pinned: same names or not, it is
+        // somebody else's.
+        FlowCase{"YesOtherKey",
                  [](FakePorts& p) {
-                     p.served[kInfoAddress] = Info("1.0.0.116");
-                     p.served[kSetupAddress] = "MZ setup";
-                     p.answerYes = true;
+                     Yes(p);
+                     p.signature.KeyPin = kOtherPin;
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", std::string(SetupNotFromPublisherText)},
+        FlowCase{"YesAcceptedButNoKeyRead",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.signature.KeyPin.clear();
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", std::string(SetupNotFromPublisherText)},
+        FlowCase{"YesOlderSetup",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.signature.Version = "1.0.0.114";
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", SetupWrongVersionText("1.0.0.116")},
+        FlowCase{"YesRunningVersionsSetup",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.signature.Version = "1.0.0.115";
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", SetupWrongVersionText("1.0.0.116")},
+        FlowCase{"YesOtherNewerSetup",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.signature.Version = "1.0.0.117";
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", SetupWrongVersionText("1.0.0.116")},
+        FlowCase{"YesSetupWithoutVersion",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.signature.Version.clear();
+                 },
+                 "New version 1.0.0.116!", Then(kYesSaved, kRefused), "", SetupWrongVersionText("1.0.0.116")},
+        // A build without a pin saves the setup, says where, and starts nothing.
+        FlowCase{"YesBuildWithoutPin",
+                 [](FakePorts& p) {
+                     Yes(p);
+                     p.pins.clear();
                  },
                  "New version 1.0.0.116!",
-                 Then(Then(kCheckStart, kNewer), {"Hide", "Download " + kSetupAddress, "Save " + kPath,
-                                                  "Verify " + kPath, "Start " + kPath, "End", "Enable"}),
-                 ""},
+                 Then(Then(kCheckStart, kNewer), {"Hide", "Create GrinpadSetup.exe", "DownloadSetup " + kSetupAddress,
+                                                  "Keep", "Restore", "Message", "Enable"}),
+                 "", SetupKeptText(kPath)},
         FlowCase{"MalformedVersionTwoParts", [](FakePorts& p) { p.served[kInfoAddress] = Info("1.1"); },
                  "Comparing versions...", Then(kCheckStart, {"Label Comparing versions...", "Enable"}),
-                 "List index (6) out of bounds"},
+                 "List index (6) out of bounds", ""},
         FlowCase{"MalformedVersionNotInteger", [](FakePorts& p) { p.served[kInfoAddress] = Info("1.0.0.x"); },
                  "Comparing versions...", Then(kCheckStart, {"Label Comparing versions...", "Enable"}),
-                 "\"x\" is an invalid integer"},
-        FlowCase{"SetupNotWritable",
+                 "\"x\" is an invalid integer", ""},
+        FlowCase{"SetupNotCreatable",
                  [](FakePorts& p) {
-                     p.served[kInfoAddress] = Info("1.0.0.116");
-                     p.served[kSetupAddress] = "MZ setup";
-                     p.answerYes = true;
-                     p.saveFails = true;
+                     Yes(p);
+                     p.createFails = true;
                  },
                  "New version 1.0.0.116!",
-                 Then(Then(kCheckStart, kNewer),
-                      {"Hide", "Download " + kSetupAddress, "Save " + kPath, "Restore", "Enable"}),
-                 "Unable to create file \"" + kPath + "\""},
+                 Then(Then(kCheckStart, kNewer), {"Hide", "Create GrinpadSetup.exe", "Discard", "Restore", "Enable"}),
+                 "Unable to create file \"" + kPath + "\"", ""},
         FlowCase{"SetupNotStartable",
                  [](FakePorts& p) {
-                     p.served[kInfoAddress] = Info("1.0.0.116");
-                     p.served[kSetupAddress] = "MZ setup";
-                     p.answerYes = true;
+                     Yes(p);
                      p.startFails = true;
                  },
-                 "New version 1.0.0.116!",
-                 Then(Then(kCheckStart, kNewer), {"Hide", "Download " + kSetupAddress, "Save " + kPath,
-                                                  "Verify " + kPath, "Start " + kPath, "Restore", "Enable"}),
-                 "Failed to execute \"" + kPath + "\" /silent : 2"}),
+                 "New version 1.0.0.116!", Then(kYesSaved, {"Start", "Discard", "Restore", "Enable"}),
+                 "Failed to execute \"" + kPath + "\" /silent : 2", ""}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateFlowTest, AskTheConfirmationWithTheOnlineVersion) {
@@ -267,7 +398,7 @@ TEST(UpdateFlowTest, AskTheConfirmationWithTheOnlineVersion) {
     CheckForUpdate(ports, kInfoAddress);
     ASSERT_EQ(ports.asked.size(), 1u);
     EXPECT_EQ(ports.asked[0], "New  version 1.0.0.116 is available online.\r\rDo you want to update Grinpad now?");
-    EXPECT_TRUE(ports.files.empty());
+    EXPECT_TRUE(ports.setupPath.empty());
     EXPECT_FALSE(ports.ended);
     // A second check after No asks again.
     CheckForUpdate(ports, kInfoAddress);
@@ -277,43 +408,53 @@ TEST(UpdateFlowTest, AskTheConfirmationWithTheOnlineVersion) {
 TEST(UpdateFlowTest, SavesExactlyTheDownloadedBytesAndStartsSilently) {
     FakePorts ports;
     const std::string setup("MZ\0\x01signed setup\0", 16);
-    ports.served[kInfoAddress] = Info("1.0.0.116");
+    Yes(ports);
     ports.served[kSetupAddress] = setup;
-    ports.answerYes = true;
     CheckForUpdate(ports, kInfoAddress);
-    ASSERT_EQ(ports.files.count(kPath), 1u);
-    EXPECT_EQ(ports.files[kPath], setup);
-    EXPECT_EQ(ports.started, kPath);
+    EXPECT_EQ(ports.setupBytes, setup);
     EXPECT_EQ(ports.startedCommandLine, "\"" + kPath + "\" /silent");
     EXPECT_TRUE(ports.ended);
 }
 
-TEST(UpdateFlowTest, SetupNameIsReducedToItsFileNameInTheTempFolder) {
-    struct Case {
-        std::string temp, setupFile, path;
-    };
-    for (const Case& c : {Case{"C:\\Temp", "..\\..\\Startup\\evil.exe", "C:\\Temp\\evil.exe"},
-                          Case{"C:\\Temp\\", "D:\\x\\GrinpadSetup.exe", "C:\\Temp\\GrinpadSetup.exe"},
-                          Case{"", "sub/GrinpadSetup.exe", "GrinpadSetup.exe"}}) {
+TEST(UpdateFlowTest, EachDownloadHasItsOwnLimits) {
+    FakePorts ports;
+    Yes(ports);
+    const TUpdateLimits limits{{100, 2000}, {5000, 9000}};
+    CheckForUpdate(ports, kInfoAddress, limits);
+    ASSERT_EQ(ports.limitsUsed.size(), 2u);
+    EXPECT_EQ(ports.limitsUsed[kInfoAddress].MaxBytes, 100u);
+    EXPECT_EQ(ports.limitsUsed[kInfoAddress].DeadlineMs, 2000u);
+    EXPECT_EQ(ports.limitsUsed[kSetupAddress].MaxBytes, 5000u);
+    EXPECT_EQ(ports.limitsUsed[kSetupAddress].DeadlineMs, 9000u);
+
+    // Without limits given: 64 KiB of update information, 256 MiB of setup, each within
+    // minutes.
+    const TUpdateLimits standard;
+    EXPECT_EQ(standard.Information.MaxBytes, 64u * 1024);
+    EXPECT_EQ(standard.Setup.MaxBytes, 256u * 1024 * 1024);
+    EXPECT_GT(standard.Information.DeadlineMs, 0u);
+    EXPECT_GT(standard.Setup.DeadlineMs, standard.Information.DeadlineMs);
+}
+
+TEST(UpdateFlowTest, SetupNameIsReducedToItsFileName) {
+    for (const std::string& setupFile : {std::string("..\\..\\Startup\\evil.exe"), std::string("D:\\x\\evil.exe"),
+                                         std::string("sub/evil.exe"), std::string("C:evil.exe")}) {
         FakePorts ports;
-        ports.temp = c.temp;
-        ports.served[kInfoAddress] = Info("1.0.0.116", c.setupFile);
-        ports.served[kSetupAddress] = "MZ";
-        ports.answerYes = true;
+        Yes(ports);
+        ports.served[kInfoAddress] = Info("1.0.0.116", setupFile);
         CheckForUpdate(ports, kInfoAddress);
-        EXPECT_EQ(ports.started, c.path) << c.setupFile;
+        EXPECT_EQ(ports.startedCommandLine, "\"" + kFolder + "evil.exe\" /silent") << setupFile;
     }
 }
 
 TEST(UpdateFlowTest, LastValueWithoutLineEndGetsNoZeroByte) {
+    // The zero byte the download adds after the body is no part of the last value.
     FakePorts ports;
+    Yes(ports);
     ports.served[kInfoAddress] = "[CurrentVersions]\nGrinpad=1.0.0.116\n[DownloadURL]\nGrinpad=" + kSetupAddress +
                                  "\n[SetupFile]\nGrinpad=GrinpadSetup.exe";
-    ports.served[kSetupAddress] = "MZ";
-    ports.answerYes = true;
     CheckForUpdate(ports, kInfoAddress);
-    EXPECT_EQ(ports.started, kPath);
-    EXPECT_EQ(ports.started.find('\0'), std::string::npos);
+    EXPECT_EQ(ports.startedCommandLine, "\"" + kPath + "\" /silent");
 }
 
 TEST(UpdateFlowTest, VersionAsLastValueWithoutLineEnd) {
@@ -340,6 +481,34 @@ TEST(UpdateFlowTest, OfflineLeavesTheProxyUntouched) {
     ports.connected = false;
     CheckForUpdate(ports, kInfoAddress);
     EXPECT_EQ(ports.proxy.Host, "unset");
+}
+
+TEST(UpdateTextsTest, MessagesAfterYes) {
+    EXPECT_EQ(SetupNotDownloadedText, "The update could not be downloaded.");
+    EXPECT_EQ(SetupNotFromPublisherText,
+              "The downloaded setup is not signed by Grinpad's publisher, so it was not started.");
+    EXPECT_EQ(SetupWrongVersionText("1.0.0.116"),
+              "The downloaded setup is not the version announced online (1.0.0.116), so it was not started.");
+    EXPECT_EQ(SetupKeptText("C:\\Temp\\G-1\\s.exe"),
+              "This copy of Grinpad was built without its publisher's key, so it does not start updates itself. "
+              "The setup was saved as \"C:\\Temp\\G-1\\s.exe\".");
+}
+
+struct PinCase {
+    std::string key;
+    std::vector<std::string> pins;
+    bool pinned;
+};
+
+TEST(IsPinnedKeyTest, MatchesWholePinsInEitherCase) {
+    const std::string upper = "3F1C5A0B9E7D2C4A6B8E0F1D3C5A7B9E2D4F6A8C0E1B3D5F7A9C2E4B6D8F0A1C";
+    for (const PinCase& c :
+         {PinCase{kPin, {kPin}, true}, PinCase{kBackupPin, {kPin, kBackupPin}, true}, PinCase{upper, {kPin}, true},
+          PinCase{kPin, {upper}, true}, PinCase{kOtherPin, {kPin, kBackupPin}, false}, PinCase{kPin, {}, false},
+          PinCase{"", {kPin, ""}, false}, PinCase{kPin.substr(0, 32), {kPin}, false},
+          PinCase{kPin, {kPin.substr(0, 32)}, false}, PinCase{kPin + "00", {kPin}, false}}) {
+        EXPECT_EQ(IsPinnedKey(c.key, c.pins), c.pinned) << c.key << " in " << c.pins.size() << " pins";
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ struct IniCase {
     std::string expected;  // "<default>" when the default comes back
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
+
 class IniTextTest : public testing::TestWithParam<IniCase> {};
 
 TEST_P(IniTextTest, ReadsTheValue) {
@@ -48,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"ValueKeepsEquals", "[DownloadURL]\nGrinpad=http://h/a?b=c\n", "DownloadURL", "http://h/a?b=c"},
         IniCase{"CommentsIgnored", "[CurrentVersions]\n;Grinpad=9.9.9.9\n#Grinpad=8\nGrinpad=1.2.3.4\n",
                 "CurrentVersions", "1.2.3.4"},
+        // An editor's UTF-8 byte-order mark before the first section is no part of its name.
+        IniCase{"ByteOrderMarkBeforeFirstSection", "\xEF\xBB\xBF" + kFull, "CurrentVersions", "1.0.0.116"},
+        IniCase{"ByteOrderMarkWithLf", "\xEF\xBB\xBF[SetupFile]\nGrinpad=s.exe\n", "SetupFile", "s.exe"},
+        // Only a mark at the very start is one: elsewhere the bytes belong to the line.
+        IniCase{"ByteOrderMarkInsideIsText", "[CurrentVersions]\n\xEF\xBB\xBFGrinpad=1.0.0.1\n", "CurrentVersions",
+                "<default>"},
         IniCase{"BlankLinesBetween", "\n\n[CurrentVersions]\r\n\r\n\r\nGrinpad=5.0.0.0\r\n", "CurrentVersions",
                 "5.0.0.0"}),
     [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });

@@ -11,6 +11,7 @@ WININFO=${3:?wininfo.exe}
 LOCATOR=${4:?boardlocator.exe}
 BUILD_DIR=${5:?build directory}
 . "$(dirname "$0")/lib.sh"
+e2e_session
 e2e_display
 
 artifacts="$BUILD_DIR/artifacts"
@@ -67,6 +68,8 @@ settles() {
     echo "$n"
 }
 click() { xdotool mousemove --window "$desktop" "$1" "$2" sleep 0.3 mousedown 1 sleep 0.1 mouseup 1; }
+# The rows of a screenshot below the tabs: the page itself.
+page_rows() { convert "$1" -crop "+0+$((by - top))" +repage "$2"; }
 
 # 1. The Main page at rest.
 park_pointer
@@ -82,8 +85,14 @@ park_pointer
 sleep 2
 n=$(two_shots "$artifacts/about-scroll-1.png" "$artifacts/about-scroll-2.png")
 [ "$n" -gt 50 ] || fail "the About page did not move (only $n pixels changed)"
-cmp -s "$work/main-1.png" "$artifacts/about-scroll-1.png" && fail "the About page was not shown"
-echo "about page: $n pixels changed in a second"
+# The page itself (below the tabs) is another picture than the board: most of its pixels
+# differ from the Main page's.
+page_rows "$work/main-1.png" "$work/main-page.png"
+page_rows "$artifacts/about-scroll-1.png" "$work/about-page.png"
+area=$(( (right - left) * (bottom - by) ))
+shown=$(changed "$work/main-page.png" "$work/about-page.png")
+[ "$shown" -gt $((area / 4)) ] || fail "the About page was not shown (only $shown of $area pixels differ from the Main page)"
+echo "about page: shown ($shown of $area pixels differ from the Main page), $n pixels changed in a second"
 
 # 3. Back to the Main page: still again, with no trace of the credits.
 click $((bx + 15)) $((by - 12))
@@ -92,8 +101,6 @@ sleep 1
 n=$(settles "$work/back-1.png" "$work/back-2.png")
 [ "$n" = 0 ] || fail "the Main page changed by $n pixels after the About page was left"
 # Below the tabs (the clicked tab now shows the keyboard focus) it is the board as before.
-page_rows() { convert "$1" -crop "+0+$((by - top))" +repage "$2"; }
-page_rows "$work/main-1.png" "$work/main-page.png"
 page_rows "$work/back-1.png" "$work/back-page.png"
 n=$(changed "$work/main-page.png" "$work/back-page.png")
 [ "$n" = 0 ] || fail "the Main page looks different ($n pixels) after the About page was left"

@@ -25,6 +25,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 WINE_RUN=$wine_run
 BUILD_DIR=$build_dir
 . "$(dirname "$0")/lib.sh"
+e2e_session || fail "the Wine session did not start"
 
 DISPLAY=$(cat "$build_dir/wine/display" 2>/dev/null) || fail "no display: is the wine fixture running?"
 export DISPLAY
@@ -143,7 +144,11 @@ focus_source
 xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
     mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 \
     key Escape sleep 0.4 mouseup 1
-sleep 2
+# The target hears how the drag ended: LEAVE when it was cancelled, DROP when it was not.
+for _ in $(seq 1 75); do
+    tail -n +"$((lines_before + 1))" "$log" | grep -qE '^(LEAVE|DROP|TEXT |NOTEXT )' && break
+    sleep 0.2
+done
 cancelled=$(tail -n +"$((lines_before + 1))" "$log")
 echo "$cancelled" | grep -qx 'ENTER CF_UNICODETEXT CF_TEXT ALLOWED COPY' ||
     { show_log; fail "the second drag never reached the target"; }

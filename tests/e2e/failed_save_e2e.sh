@@ -10,6 +10,7 @@ WININFO=$3
 WINCTL=$4
 BUILD_DIR=$5
 . "$(dirname "$0")/lib.sh"
+e2e_session
 e2e_display
 
 pids=()

@@ -22,6 +22,7 @@
 #  8. An interactive install (started with "/silentX", which is no "/silent") offers to start
 #     Grinpad on its last page; a silent uninstall with "/removesettingsX" closes the running
 #     program (which saves its settings), removes it and keeps the settings.
+#  9. A silent uninstall with /removesettings removes the settings too.
 #   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WININFO CLICK PROBE
 set -euo pipefail
 WINE_RUN=$1
@@ -36,6 +37,7 @@ WININFO=$9
 CLICK=${10}
 PROBE=${11}
 . "$(dirname "$0")/lib.sh"
+e2e_session
 e2e_display
 
 UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad'
@@ -341,4 +343,14 @@ wait_no_window "Grinpad $VERSION" || fail "the silent uninstaller did not close 
 reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the settings are gone after /removesettingsX"
 reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
 echo "interactive install with /silentX offers to start Grinpad; a silent uninstall closes it first and keeps the settings"
+
+# --- 9. A silent uninstall that removes the settings ------------------------------------------
+timeout 120 "$WINE_RUN" "$SETUP" /S </dev/null >/dev/null 2>&1 || fail "the setup with /S failed ($?)"
+cmp -s "$EXE" "$dir/Grinpad.exe" || fail "/S did not install"
+reg_key_exists 'HKCU\Software\Grinpad' || fail "no settings before the uninstall: nothing to show"
+timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S /removesettings </dev/null >/dev/null 2>&1 ||
+    fail "the silent uninstaller with /removesettings failed ($?)"
+wait_gone "$dir/unins000.exe" || fail "the silent uninstaller with /removesettings left $(ls "$dir")"
+reg_key_exists 'HKCU\Software\Grinpad' && fail "/removesettings kept the settings"
+echo "silent uninstall with /removesettings: settings removed"
 echo "installer: all passed"

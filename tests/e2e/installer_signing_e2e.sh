@@ -12,6 +12,8 @@ BUILD_SETUP=$3
 MAKENSIS=$4
 EXE=$5
 VERSION=$6
+. "$(dirname "$0")/lib.sh"
+e2e_session
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d "$BUILD_DIR/signing.XXXXXX")

@@ -18,6 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 WINE_RUN=$wine_run
 BUILD_DIR=$build_dir
 . "$(dirname "$0")/lib.sh"
+e2e_session || fail "the Wine session did not start"
 e2e_display || fail "no display: is the wine fixture running?"
 
 work=$(mktemp -d "$build_dir/keyboard-e2e.XXXXXX")

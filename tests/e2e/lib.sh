@@ -1,5 +1,45 @@
 # Shared helpers of the end-to-end scripts. Source it after setting WINE_RUN (the build's
-# wine-run.sh) and BUILD_DIR.
+# wine-run.sh) and BUILD_DIR. It also reads BUILD_DIR/test-settings.sh, where the build states
+# the values the tests share with it (GRINPAD_VERSION, GRINPAD_NEXT_VERSION,
+# GRINPAD_E2E_UPDATE_PORT).
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -n "${BUILD_DIR:-}" ] && [ -f "$BUILD_DIR/test-settings.sh" ]; then
+    . "$BUILD_DIR/test-settings.sh"
+fi
+
+# The first step of every end-to-end script: the build's Wine session is up in this network
+# namespace, with its desktop held open (tests/wine/harness.sh start; quick when it already
+# is). A test that was stopped half-way, for instance by a time-out, may have left a session
+# of its own behind; this replaces it.
+e2e_session() {
+    "$E2E_LIB_DIR/../wine/harness.sh" start "$BUILD_DIR/wine" >/dev/null ||
+        { echo "FAIL: the Wine session did not start" >&2; return 1; }
+}
+
+# e2e_note_retry WHAT EVIDENCE: every retry in the tests is written here, with its evidence, to
+# BUILD_DIR/artifacts/retries.log, which the test command prints at its end.
+e2e_note_retry() {
+    local file="$BUILD_DIR/artifacts/retries.log"
+    mkdir -p "$(dirname "$file")"
+    echo "$(date '+%F %T') $(basename "$0" .sh): retried $1; evidence: $2" >>"$file"
+    echo "note: retried $1; evidence: $2 (noted in $file)" >&2
+}
+
+# Wine's own words for "no window can be made in this session" (its desktop process or display
+# driver did not come up): the environment failed, not the program. Prints the first such line
+# of the log FILE; fails when there is none.
+e2e_wine_failed_evidence() {
+    grep -m1 -E 'err:winediag:nodrv_CreateWindow|explorer process failed to start' "$1" 2>/dev/null
+}
+
+# A test that needs root (network namespaces) ends here as skipped (exit status 77, which its
+# CMake properties report as "Skipped") when it is not root or cannot make a namespace.
+e2e_require_root() {
+    if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
+        echo "SKIPPED: $(basename "$0" .sh) needs root and network namespaces"
+        exit 77
+    fi
+}
 
 # DISPLAY of the build's Xvfb, for xdotool and ImageMagick.
 e2e_display() {
@@ -45,7 +85,6 @@ e2e_desktop_window() {
 }
 
 # ---- Wine "online": the update tests -------------------------------------------------------
-E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e_wineserver() {
     if command -v wineserver >/dev/null 2>&1; then echo wineserver
@@ -54,10 +93,11 @@ e2e_wineserver() {
 }
 
 # e2e_run_online "$0" "$@": Wine reports "online" only when the network namespace its server
-# started in has a default route. Called first in a script, this stops the shared wineserver,
-# runs the script again in a network namespace of its own (loopback, and a veth pair whose both
-# ends stay inside it, so nothing can leave) and starts the shared server again afterwards; it
-# returns only in that second run, with the namespace's network set up.
+# started in has a default route. Called first in a script, this stops the shared Wine
+# session, runs the script again in a network namespace of its own (loopback, and a veth pair
+# whose both ends stay inside it, so nothing can leave) with a session of its own, and brings
+# the shared session back afterwards; it returns only in that second run, with the namespace's
+# network and session set up. Without root it ends the test as skipped.
 e2e_run_online() {
     if [ "${GRINPAD_E2E_ONLINE_INNER:-}" = 1 ]; then
         ip link set lo up
@@ -67,77 +107,56 @@ e2e_run_online() {
         ip link set v0 up
         ip link set v1 up
         ip route add default via 192.0.2.2
+        e2e_session
         return 0
     fi
-    # An X server resets when its last client leaves, and Wine's clients that meet the reset
-    # lose their connection or their windows: one client stays connected throughout.
-    DISPLAY=$(cat "$BUILD_DIR/wine/display") xprop -root -spy >/dev/null 2>&1 &
-    local holder=$! rc=0
-    sleep 1
+    e2e_require_root
+    local rc=0
     "$(e2e_wineserver)" -k 2>/dev/null || true
     "$(e2e_wineserver)" -w 2>/dev/null || true
     GRINPAD_E2E_ONLINE_INNER=1 unshare -n "$@" || rc=$?
-    # Back to the shared server for the tests that follow.
-    "$E2E_LIB_DIR/../wine/harness.sh" start "$BUILD_DIR/wine" >/dev/null
-    kill "$holder" 2>/dev/null || true
+    # Back to the shared session for the tests that follow.
+    e2e_session || rc=1
     exit $rc
 }
 
-# e2e_new_session WORK KEEPER_EXE: a fresh Wine session (its own server and desktop) with a
-# window of KEEPER_EXE (the drop target) that keeps the desktop open, so that a program
-# started as another ends does not meet the desktop closing. Its log goes to WORK/keeper.log.
-# Needs WININFO.
+# e2e_new_session WORK [KEEPER_EXE]: a fresh Wine session (its own server, and a desktop that
+# the harness holds open). KEEPER_EXE, once a window that kept the desktop open, is no longer
+# needed and is ignored.
 e2e_new_session() {
-    local work=$1 keeper_exe=$2 keeper attempt
     "$(e2e_wineserver)" -k 2>/dev/null || true
     "$(e2e_wineserver)" -w 2>/dev/null || true
-    rm -f "$work/keeper.log"
-    "$(e2e_wineserver)" -p </dev/null >/dev/null 2>&1 || true
-    "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
-    # A loaded machine may take a while to bring up the new session's desktop; a window made
-    # before it is there cannot be created.
-    for _ in $(seq 1 100); do
-        "$WINE_RUN" "$WININFO" "" >/dev/null 2>&1 && break
-        sleep 0.3
-    done
-    # The first window of a new session may fail while its desktop comes up: try again.
-    for attempt in 1 2 3; do
-        "$WINE_RUN" "$keeper_exe" "$work/keeper.log" 900 700 100 50 </dev/null >"$work/keeper-$attempt.out" 2>&1 &
-        keeper=$!
-        for _ in $(seq 1 150); do
-            grep -q READY "$work/keeper.log" 2>/dev/null && break
-            kill -0 "$keeper" 2>/dev/null || break
-            sleep 0.2
-        done
-        grep -q READY "$work/keeper.log" 2>/dev/null && return 0
-        kill "$keeper" 2>/dev/null || true
-    done
-    return 1
+    e2e_session
 }
 
 # e2e_start_windowed TITLE LOG EXE [ARGS...]: starts EXE in the background (its process id in
-# E2E_PID) and waits for a window whose title starts with TITLE. Under load Wine sometimes
-# fails a new process's first window (seen as "Failed to create window" or an X error at
-# once): that start is made again, and noted. Fails only when no start got that far.
+# E2E_PID, its output with Wine's own diagnostics in LOG.1) and waits up to 30 s for a window
+# whose title starts with TITLE. A start that gets no window fails, with the log shown; it is
+# made once more only when Wine's own log says that the session could not make windows at all
+# (and that retry is noted, see e2e_note_retry).
 e2e_start_windowed() {
-    local title=$1 log=$2 attempt
+    local title=$1 log=$2 attempt evidence
     shift 2
-    for attempt in 1 2 3; do
-        "$WINE_RUN" "$@" </dev/null >"$log.$attempt" 2>&1 &
+    for attempt in 1 2; do
+        GRINPAD_WINEDEBUG="${GRINPAD_WINEDEBUG:--all},err+winediag" "$WINE_RUN" "$@" </dev/null >"$log.$attempt" 2>&1 &
         E2E_PID=$!
-        for _ in $(seq 1 50); do
+        for _ in $(seq 1 150); do
             "$WINE_RUN" "$WININFO" "$title" >/dev/null 2>&1 && return 0
             kill -0 "$E2E_PID" 2>/dev/null || break
             sleep 0.2
         done
-        if kill -0 "$E2E_PID" 2>/dev/null; then return 0; fi
-        if grep -q "Failed to create window\|X Error" "$log.$attempt"; then
-            echo "note: a start of $1 failed to make its window under Wine; starting again" >&2
-            sleep 3
+        kill "$E2E_PID" 2>/dev/null || true
+        wait "$E2E_PID" 2>/dev/null || true
+        if [ "$attempt" = 1 ] && evidence=$(e2e_wine_failed_evidence "$log.$attempt"); then
+            e2e_note_retry "a start of $(basename "$1") that got no window" "$evidence"
+            e2e_new_session
             continue
         fi
-        return 0
+        echo "no window \"$title\" from $*; its output:" >&2
+        cat "$log.$attempt" >&2
+        return 1
     done
+    return 1
 }
 
 # e2e_wait_dialog TITLE: waits for a message box titled TITLE and prints its text. Needs DRIVER

@@ -17,6 +17,7 @@ WININFO=${3:?wininfo.exe}
 PROBE=${4:?loadprobe.exe}
 BUILD_DIR=${5:?build directory}
 . "$(dirname "$0")/lib.sh"
+e2e_session
 e2e_display
 
 mkdir -p "$BUILD_DIR/artifacts"

@@ -10,6 +10,7 @@ WININFO=$3
 COVER=$4
 BUILD_DIR=$5
 . "$(dirname "$0")/lib.sh"
+e2e_session
 e2e_display
 
 pids=()
@@ -49,8 +50,11 @@ log=$(mktemp)
 pids+=($!)
 for _ in $(seq 1 100); do grep -q READY "$log" 2>/dev/null && break; sleep 0.2; done
 grep -q READY "$log" || fail "the covering window did not start"
-sleep 1
-line=$("$WINE_RUN" "$WININFO" "Grinpad " | tr -d '\r' | head -n 1)
+for _ in $(seq 1 50); do
+    line=$("$WINE_RUN" "$WININFO" "Grinpad " | tr -d '\r' | head -n 1)
+    [ "$(field "$line" 4)" = 0 ] && break
+    sleep 0.2
+done
 [ "$(field "$line" 4)" = 0 ] || fail "the covering window did not take the front: $line"
 
 timeout 60 "$WINE_RUN" "$EXE" || fail "the second copy did not end cleanly ($?)"

@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# The online update check of the real Grinpad.exe, driven from outside: a build whose
-# update address is a loopback server, signed at test time with a throwaway certificate,
-# checking at start against update information served locally.
-#   update_e2e.sh WINE_RUN GRINPAD_EXE SETUP_EXE DRIVER_EXE WININFO_EXE BUILD_DIR PORT KEEPER_EXE
-# SETUP_EXE stands in for the setup program: it records how it was started. KEEPER_EXE
-# (the drop target) keeps a window open for the whole run, so that Wine's virtual desktop
-# does not close between two starts of Grinpad (a start that meets it closing fails).
+# The online update check of the real Grinpad.exe, driven from outside, against Debian's
+# nginx serving the update information and the setups over https with a test root made
+# here. The builds' update address is https://localhost:PORT/files/version.ini; one build
+# pins the build's throwaway test keys, one pins none.
+#   update_e2e.sh WINE_RUN BUILD_DIR PORT PINNED_EXE NOPIN_EXE KEYS_DIR SETUP OLDER NEWER NEXT_VERSION
+#                 DRIVER_EXE WININFO_EXE KEEPER_EXE
+# SETUP, OLDER and NEWER stand in for setup programs of NEXT_VERSION, of an older and of
+# another newer version: they record how they were started. KEEPER_EXE (the drop target)
+# keeps a window open for the whole run, so that Wine's virtual desktop does not close
+# between two starts of Grinpad.
+#
+# The trust table: for each case, what the user sees and what is left on disk, written to
+# artifacts/update-trust-table.txt. After Yes a refused setup no longer ends the program, so
+# one start of Grinpad serves every row up to the one that starts a setup: three starts (the
+# pinned build, the same with its own signature broken, the build without a pin) in one
+# Wine session serve the whole table.
 #
 # Wine reports "online" only when the network namespace its server started in has a
 # default route. So the shared wineserver is stopped, and the cases run in a namespace of
 # their own with loopback and a veth pair whose both ends stay inside it (nothing can
-# leave), under a fresh wineserver; the shared one is started again afterwards.
+# leave), under a fresh wineserver; the shared one is started again afterwards. Grinpad runs
+# in a mount namespace of its own in which the test root is trusted.
 set -euo pipefail
 WINE_RUN=$1
-EXE=$2
-SETUP=$3
-DRIVER=$4
-WININFO=$5
-BUILD_DIR=$6
-PORT=$7
-KEEPER=$8
+BUILD_DIR=$2
+PORT=$3
+PINNED_EXE=$4
+NOPIN_EXE=$5
+KEYS=$6
+SETUP=$7
+OLDER=$8
+NEWER=$9
+NEXT_VERSION=${10}
+DRIVER=${11}
+WININFO=${12}
+KEEPER=${13}
 HERE=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="$BUILD_DIR/wine/prefix"
 
@@ -31,9 +46,9 @@ e2e_run_online "$0" "$@"
 e2e_display
 work="$BUILD_DIR/update-e2e"
 rm -rf "$work"
-mkdir -p "$work/app" "$BUILD_DIR/artifacts"
+mkdir -p "$work/pinned" "$work/broken" "$work/nopin" "$BUILD_DIR/artifacts"
+table="$BUILD_DIR/artifacts/update-trust-table.txt"
 gpid=
-runs=0
 cleanup() {
     [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
     "$(e2e_wineserver)" -k 2>/dev/null || true
@@ -53,45 +68,64 @@ fail() {
             echo "Grinpad ended with exit code $code" >&2
         fi
     fi
+    echo "nginx: $(tail -n 5 "$work/nginx/access.log" 2>/dev/null | tr '\n' '|')" >&2
     import -window root "$BUILD_DIR/artifacts/update-failure.png" 2>/dev/null || true
     exit 1
 }
 
+# Certificates, setups and programs: the pinned build signed with its own pinned key, the
+# same program with that signature broken, and the build without a pin.
+net_make_test_root "$work/tls"
+trusting=$(net_trusting_runner "$work/tls/root.crt" "$work/tls" "$WINE_RUN")
+net_make_setups "$work" "$KEYS" "$SETUP" "$OLDER" "$NEWER"
+net_sign "$work/certs" publisher "$PINNED_EXE" "$work/pinned/Grinpad.exe"
+cp "$work/pinned/Grinpad.exe" "$work/broken/Grinpad.exe"
+net_break_signature "$work/broken/Grinpad.exe"
+net_sign "$work/certs" publisher "$NOPIN_EXE" "$work/nopin/Grinpad.exe"
+net_start_nginx "$work/nginx" "$PORT" "$work/files" "$work/tls"
 
-net_make_setups "$work" "$SETUP"
-net_sign "$work/certs" publisher "$EXE" "$work/app/Grinpad.exe"
-app="$work/app/Grinpad.exe"
-net_start_server "$work/http" "$work/files" "$PORT" >/dev/null
-
+e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"
 temp_win=$("$WINE_RUN" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
 temp_unix=$("$WINE_RUN" winepath -u "$temp_win" 2>/dev/null | tr -d '\r')
 [ -d "$temp_unix" ] || fail "temporary folder $temp_win not found ($temp_unix)"
-saved="$temp_unix/GrinpadSetup.exe"
+rm -rf "$temp_unix"/Grinpad-*
 record="$work/started.txt"
 record_win=$("$WINE_RUN" winepath -w "$record" 2>/dev/null | tr -d '\r')
 
-write_info() {  # VERSION SETUP_NAME_ON_SERVER
-    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/%s\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+write_info() {  # VERSION SETUP_ON_SERVER
+    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=https://localhost:%s/files/%s\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
         "$1" "$PORT" "$2" >"$work/files/version.ini"
 }
 
-# A fresh Wine session for each case: its own server, desktop and a window that keeps the
-# desktop open. (Under load a long-lived session here lost its desktop after some starts,
-# and every later window failed.)
-new_session() { e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"; }
+# The status line lives on the Tools page, whose windows are made when it is first shown:
+# turned to first, as a user reading it does.
+window_texts() {
+    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || true
+    "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'
+}
 
-start_grinpad() {
-    new_session
-    # The copy of the case before must be gone, or this start would only notify it.
-    for _ in $(seq 1 50); do
-        "$WINE_RUN" "$WININFO" "Grinpad " >/dev/null 2>&1 || break
+main_window_visible() {
+    local line
+    line=$("$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
+    [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
+}
+
+# Waits until the main window shows a label text (up to 30 s).
+wait_label() {
+    for _ in $(seq 1 150); do
+        window_texts | grep -qxF "$1" && return 0
         sleep 0.2
     done
+    return 1
+}
+
+# Each start is in the one Wine session of the test, once the copy before has ended.
+start_grinpad() {  # EXE AUTO_UPDATE
     e2e_reset_settings
-    e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
-    rm -f "$record" "$saved"
-    runs=$((runs + 1))
-    GRINPAD_RECORD_FILE="$record_win" e2e_start_windowed "Grinpad " "$work/grinpad-$runs.log" "$app"
+    e2e_set_options AutoUpdate="$2" StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
+    rm -f "$record"
+    GRINPAD_RECORD_FILE="$record_win" WINE_RUN=$trusting \
+        e2e_start_windowed "Grinpad " "$work/grinpad-$(basename "$(dirname "$1")").log" "$1"
     gpid=$E2E_PID
 }
 
@@ -109,30 +143,16 @@ wait_gone() {
     return 1
 }
 
-wait_dialog() { e2e_wait_dialog Confirm; }
-
-# The status line lives on the Tools page, whose windows are made when it is first shown:
-# turned to first, as a user reading it does.
-window_texts() {
-    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || true
-    "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'
-}
-
-main_window_visible() {
-    local line
-    line=$("$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
-    [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
-}
-
 close_grinpad() {
     "$WINE_RUN" "$DRIVER" close "Grinpad " >/dev/null 2>&1 || fail "no window to close"
-    wait_dialog >/dev/null || fail "no close question"
+    e2e_wait_dialog Confirm >/dev/null || fail "no close question"
     "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
     wait_gone || fail "Grinpad did not end after closing"
 }
 
+# The command line the setup stand-in recorded, waiting up to about 10 s for it to start.
 recorded_command_line() {
-    for _ in $(seq 1 ${1:-50}); do
+    for _ in $(seq 1 50); do
         if [ -s "$record" ]; then
             iconv -f UTF-16LE -t UTF-8 "$record" | sed -n 2p
             return 0
@@ -142,55 +162,122 @@ recorded_command_line() {
     return 1
 }
 
-question='New  version 1.0.0.116 is available online.\r\rDo you want to update Grinpad now?'
+# The setups' private folders in TEMP, one a line.
+private_folders() { find "$temp_unix" -maxdepth 1 -name 'Grinpad-*' -type d | sort; }
+
+question="New  version $NEXT_VERSION is available online.\\r\\rDo you want to update Grinpad now?"
+not_publisher="The downloaded setup is not signed by Grinpad's publisher, so it was not started."
+wrong_version="The downloaded setup is not the version announced online ($NEXT_VERSION), so it was not started."
+not_downloaded="The update could not be downloaded."
 passed=0
+printf '%s\n' "case | what the user sees | what is left on disk" >"$table"
+row() { printf '%s\n' "$1 | $2 | $3" >>"$table"; passed=$((passed + 1)); echo "$1: ok"; }
 
-# 1. Up to date: no question, the label says so.
-write_info 1.0.0.115 setup-signed.exe
-start_grinpad
-e2e_wait_window "Grinpad " visible >/dev/null || fail "up to date: no window"
-texts=$(window_texts)
-grep -qx 'Grinpad is up to date.' <<<"$texts" || fail "up to date: label not found in: $texts"
-if "$WINE_RUN" "$DRIVER" dialog Confirm >/dev/null 2>&1; then fail "up to date: a question was asked"; fi
-close_grinpad
-echo "up to date: ok"; passed=$((passed + 1))
+# Clicks Check Now and answers the question Yes.
+check_now_yes() {
+    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+    "$WINE_RUN" "$DRIVER" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "$1: could not click Check Now"
+    e2e_wait_dialog Confirm >/dev/null || fail "$1: no question"
+    "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
+}
 
-# 2. Newer, answered No: asked before the window shows, then the label tells the version.
-write_info 1.0.0.116 setup-signed.exe
-start_grinpad
-dialog=$(wait_dialog) || fail "newer: no question"
-grep -qxF "$question" <<<"$dialog" || fail "newer: question text differs: $dialog"
+# A refused setup: the program says why, deletes it with its folder, starts nothing, comes
+# back and goes on.
+expect_refused() {  # CASE MESSAGE
+    local text
+    text=$(e2e_wait_dialog Warning) || fail "$1: no message after Yes"
+    grep -qxF "$2" <<<"$text" || fail "$1: the message was: $text"
+    [ -z "$(private_folders)" ] || fail "$1: left on disk: $(private_folders)"
+    "$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "$1: could not answer the message"
+    e2e_wait_window "Grinpad " visible >/dev/null || fail "$1: the window did not come back"
+    kill -0 "$gpid" 2>/dev/null || fail "$1: Grinpad ended"
+    [ ! -e "$record" ] || fail "$1: the setup was started"
+    row "$1" "\"$2\"; the window comes back, the program goes on" "nothing: the setup and its folder are deleted"
+}
+
+# A started setup: the program ends; the setup is in a private folder of its own, byte-exact,
+# and was started with /silent.
+expect_started() {  # CASE SETUP_ON_SERVER
+    local cmdline folder
+    wait_gone || fail "$1: Grinpad did not end"
+    cmdline=$(recorded_command_line) || fail "$1: the setup was not started"
+    folder=$(private_folders)
+    [ "$(echo "$folder" | wc -l)" = 1 ] && [ -n "$folder" ] || fail "$1: private folders: $folder"
+    cmp -s "$folder/GrinpadSetup.exe" "$work/files/$2" || fail "$1: the saved setup differs from the download"
+    [ "$cmdline" = "\"$temp_win\\$(basename "$folder")\\GrinpadSetup.exe\" /silent" ] ||
+        fail "$1: started as: $cmdline"
+    row "$1" "the program ends; the setup runs with /silent" "the setup, in TEMP\\$(basename "$folder")"
+    rm -rf "$folder"
+}
+
+# ---- The build that pins the test keys, signed with its own key --------------------------
+# Newer at start: the question comes before the window; No leaves the label.
+write_info "$NEXT_VERSION" setup-signed.exe
+start_grinpad "$work/pinned/Grinpad.exe" 1
+dialog=$(e2e_wait_dialog Confirm) || fail "newer at start: no question"
+grep -qxF "$question" <<<"$dialog" || fail "newer at start: question text differs: $dialog"
 import -window root "$BUILD_DIR/artifacts/update-question.png" 2>/dev/null || true
-if main_window_visible; then fail "newer: the window showed before the question was answered"; fi
-"$WINE_RUN" "$DRIVER" press Confirm No >/dev/null 2>&1 || fail "newer: could not answer No"
-e2e_wait_window "Grinpad " visible >/dev/null || fail "newer/No: no window"
-texts=$(window_texts)
-grep -qx 'New version 1.0.0.116!' <<<"$texts" || fail "newer/No: label not found in: $texts"
-[ ! -e "$saved" ] || fail "newer/No: a setup was saved"
-close_grinpad
-echo "newer, answered No: ok"; passed=$((passed + 1))
+if main_window_visible; then fail "newer at start: the window showed before the question was answered"; fi
+"$WINE_RUN" "$DRIVER" press Confirm No >/dev/null 2>&1 || fail "newer at start: could not answer No"
+e2e_wait_window "Grinpad " visible >/dev/null || fail "newer, No: no window"
+wait_label "New version $NEXT_VERSION!" || fail "newer, No: label not found in: $(window_texts)"
+[ -z "$(private_folders)" ] || fail "newer, No: a setup was saved"
+row "newer at start, answered No" "the question before the window; \"New version $NEXT_VERSION!\"" "nothing"
 
-# 3. Newer, answered Yes, setup signed like the program: saved byte-exact, started with
-#    /silent, and the program ends.
-start_grinpad
-wait_dialog >/dev/null || fail "yes: no question"
-"$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "yes: could not answer Yes"
-wait_gone || fail "yes: Grinpad did not end"
-cmp -s "$saved" "$work/files/setup-signed.exe" || fail "yes: the saved setup differs from the download"
-cmdline=$(recorded_command_line) || fail "yes: the setup was not started"
-[ "$cmdline" = "\"$temp_win\\GrinpadSetup.exe\" /silent" ] || fail "yes: started as: $cmdline"
-echo "newer, answered Yes, same publisher: ok"; passed=$((passed + 1))
-
-# 4. Setups that must not run: saved, not started, and the program ends all the same.
-for setup in setup-other.exe setup-unsigned.exe setup-tampered.exe; do
-    write_info 1.0.0.116 "$setup"
-    start_grinpad
-    wait_dialog >/dev/null || fail "$setup: no question"
-    "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "$setup: could not answer Yes"
-    wait_gone || fail "$setup: Grinpad did not end"
-    cmp -s "$saved" "$work/files/$setup" || fail "$setup: not saved byte-exact"
-    if recorded_command_line 15 >/dev/null; then fail "$setup: was started"; fi
-    echo "newer, answered Yes, $setup: saved, not started: ok"; passed=$((passed + 1))
+for case in "same names, other key:setup-samenames.exe:$not_publisher" \
+    "another publisher:setup-other.exe:$not_publisher" \
+    "unsigned:setup-unsigned.exe:$not_publisher" \
+    "tampered:setup-tampered.exe:$not_publisher" \
+    "older version, pinned key:setup-older.exe:$wrong_version" \
+    "other newer version, pinned key:setup-newer.exe:$wrong_version" \
+    "setup not found:setup-missing.exe:$not_downloaded"; do
+    name=${case%%:*}
+    rest=${case#*:}
+    write_info "$NEXT_VERSION" "${rest%%:*}"
+    check_now_yes "$name"
+    expect_refused "$name" "${rest#*:}"
 done
 
+write_info 1.0.0.115 setup-signed.exe
+"$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+"$WINE_RUN" "$DRIVER" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "up to date: could not click Check Now"
+wait_label "Grinpad is up to date." || fail "up to date: label not found in: $(window_texts)"
+if "$WINE_RUN" "$DRIVER" dialog Confirm >/dev/null 2>&1; then fail "up to date: a question was asked"; fi
+row "up to date" "\"Grinpad is up to date.\"" "nothing"
+
+write_info "$NEXT_VERSION" setup-signed.exe
+check_now_yes "pinned key"
+expect_started "pinned key" setup-signed.exe
+
+# ---- The same program with its own signature broken: the pins decide, not its signature ----
+start_grinpad "$work/broken/Grinpad.exe" 0
+e2e_wait_window "Grinpad " visible >/dev/null || fail "broken signature: no window"
+write_info "$NEXT_VERSION" setup-other.exe
+check_now_yes "own signature broken, another publisher"
+expect_refused "own signature broken, another publisher" "$not_publisher"
+write_info "$NEXT_VERSION" setup-backup.exe
+check_now_yes "own signature broken, backup key"
+expect_started "own signature broken, backup key" setup-backup.exe
+
+# ---- A build without a pin: saves the setup, says where, starts nothing ------------------
+write_info "$NEXT_VERSION" setup-signed.exe
+start_grinpad "$work/nopin/Grinpad.exe" 1
+e2e_wait_dialog Confirm >/dev/null || fail "no pin: no question"
+"$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "no pin: could not answer Yes"
+text=$(e2e_wait_dialog Warning) || fail "no pin: no message"
+saved_win=$(sed -n 's/.*The setup was saved as "\(.*\)"\.$/\1/p' <<<"$text")
+[ -n "$saved_win" ] || fail "no pin: the message names no file: $text"
+grep -qF "This copy of Grinpad was built without its publisher's key, so it does not start updates itself." <<<"$text" ||
+    fail "no pin: the message was: $text"
+saved=$("$WINE_RUN" winepath -u "$saved_win" 2>/dev/null | tr -d '\r')
+[ "$(dirname "$saved")" = "$(private_folders)" ] || fail "no pin: saved in $saved_win, not in a private folder"
+cmp -s "$saved" "$work/files/setup-signed.exe" || fail "no pin: the saved setup differs from the download"
+"$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "no pin: could not answer the message"
+e2e_wait_window "Grinpad " visible >/dev/null || fail "no pin: the window did not come back"
+[ ! -e "$record" ] || fail "no pin: the setup was started"
+row "build without a pin" "\"$(grep -F "This copy of Grinpad" <<<"$text")\"; the window comes back, nothing starts" "the setup, in TEMP\\$(basename "$(dirname "$saved")")"
+close_grinpad
+
 echo "update e2e: $passed passed, 0 failed"
+echo "--- trust table (artifacts/update-trust-table.txt)"
+cat "$table"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The whole update loop, end to end: an installed, signed OLD_VERSION checks a loopback update
-# address at start, finds NEW_VERSION there, is answered Yes and ends; the setup it downloaded
-# installs NEW_VERSION silently and starts it. Before that, a NEW_VERSION setup signed by
-# another publisher is saved but not started, and OLD_VERSION stays installed.
+# The whole update loop, end to end, over https through a proxy: an installed, signed
+# OLD_VERSION checks its update address at start through Debian's squid, finds NEW_VERSION
+# on Debian's nginx (https, with a test root made here), is answered Yes and ends; the setup
+# it downloaded installs NEW_VERSION silently and starts it. Before that, in the same run of
+# the program, a NEW_VERSION setup signed by another publisher is refused with a message and
+# deleted, and OLD_VERSION stays installed and running. The program has the proxy's user and
+# password set; the open squid never asks for them, and nginx's log shows that no
+# Proxy-Authorization header reached the server.
 #   update_loop_e2e.sh WINE_RUN BUILD_DIR BUILD_SETUP MAKENSIS OLD_EXE OLD_VERSION NEW_EXE NEW_VERSION
-#                      PORT DRIVER_EXE WININFO_EXE KEEPER_EXE
-# OLD_EXE and NEW_EXE are builds whose update address is http://127.0.0.1:PORT/files/version.ini;
-# their setups are built here and signed with throwaway certificates made here.
+#                      PORT KEYS_DIR DRIVER_EXE WININFO_EXE KEEPER_EXE
+# OLD_EXE and NEW_EXE are builds whose update address is https://localhost:PORT/files/version.ini
+# and which pin the keys in KEYS_DIR; their setups are built here and signed with those keys.
 set -euo pipefail
 WINE_RUN=$1
 BUILD_DIR=$2
@@ -17,9 +21,10 @@ OLD_VERSION=$6
 NEW_EXE=$7
 NEW_VERSION=$8
 PORT=$9
-DRIVER=${10}
-WININFO=${11}
-KEEPER=${12}
+KEYS=${10}
+DRIVER=${11}
+WININFO=${12}
+KEEPER=${13}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 export WINEPREFIX="$BUILD_DIR/wine/prefix"
@@ -70,8 +75,9 @@ signed_copy_of() {
     cmp -s "$work/unsigned.exe" "$original"
 }
 
-# --- Setups signed by the publisher, and one of the new version by somebody else ------------
-net_make_cert "$work/certs" publisher "Grinpad Test Publisher"
+# --- Setups signed with the pinned key, and one of the new version by somebody else ---------
+mkdir -p "$work/certs"
+cp "$KEYS/publisher.crt" "$KEYS/publisher.key" "$work/certs/"
 net_make_cert "$work/certs" other "Somebody Else"
 build_setup() {  # EXE VERSION CERT OUT
     "$BUILD_SETUP" --makensis "$MAKENSIS" --exe "$1" --version "$2" --out "$4" \
@@ -84,12 +90,18 @@ other_setup="Grinpad-$NEW_VERSION-Setup-other.exe"
 build_setup "$OLD_EXE" "$OLD_VERSION" publisher "$old_setup"
 build_setup "$NEW_EXE" "$NEW_VERSION" publisher "$work/files/$new_setup"
 build_setup "$NEW_EXE" "$NEW_VERSION" other "$work/files/$other_setup"
-net_start_server "$work/http" "$work/files" "$PORT" >/dev/null
+net_make_test_root "$work/tls"
+trusting=$(net_trusting_runner "$work/tls/root.crt" "$work/tls" "$WINE_RUN")
+net_start_nginx "$work/nginx" "$PORT" "$work/files" "$work/tls"
+proxy_user=grinpad-user
+proxy_pass=Loop-Secret-0815
+net_start_squid "$work/squid" "$proxy_user" "$proxy_pass"
+squid_port=$(cat "$work/squid/open.port")
 
 # The update information, as a release publishes it; the setup is always saved under the
 # published name.
 publish() {  # SETUP_ON_SERVER
-    /usr/bin/python3 "$ROOT/tools/write_update_feed.py" --url "http://127.0.0.1:$PORT/files/$1" \
+    /usr/bin/python3 "$ROOT/tools/write_update_feed.py" --url "https://localhost:$PORT/files/$1" \
         --version "$NEW_VERSION" --setup-file "$new_setup" -o "$work/files/version.ini" >/dev/null ||
         fail "the update information could not be written"
 }
@@ -100,7 +112,8 @@ win_dir="$("$WINE_RUN" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')\\Programs\\Gri
 dir=$("$WINE_RUN" winepath -u "$win_dir" | tr -d '\r')
 [ -n "$dir" ] && [ "$dir" != / ] || fail "no install folder: $win_dir"
 temp_win=$("$WINE_RUN" cmd /c 'echo %TEMP%' | tr -d '\r')
-saved="$("$WINE_RUN" winepath -u "$temp_win" | tr -d '\r')/$new_setup"
+temp_unix=$("$WINE_RUN" winepath -u "$temp_win" | tr -d '\r')
+[ -d "$temp_unix" ] || fail "temporary folder $temp_win not found ($temp_unix)"
 rm -rf "$dir"
 "$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
 timeout 120 "$WINE_RUN" "$old_setup" /silent </dev/null >/dev/null 2>&1 || fail "the $OLD_VERSION setup failed ($?)"
@@ -108,37 +121,51 @@ timeout 120 "$WINE_RUN" "$old_setup" /silent </dev/null >/dev/null 2>&1 || fail 
 signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "the installed program is not the signed $OLD_VERSION"
 echo "signed $OLD_VERSION installed"
 
-# Starts the installed program with the update check on, answers its question Yes and waits
-# for it to end.
-run_update_answered_yes() {
+# --- The installed old version, through the proxy ----------------------------------------
+# The proxy is written as an address while the server is a name (with both the same, Wine
+# would start TLS at the proxy itself); its user and password are set as a user sets them.
+publish "$other_setup"
+e2e_reset_settings
+e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0 UseProxy=1
+for pair in "ProxyHost=127.0.0.1" "ProxyPort=$squid_port" "ProxyUser=$proxy_user"; do
+    "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1 ||
+        fail "could not set ${pair%%=*}"
+done
+"$WINE_RUN" "$DRIVER" password "$proxy_pass" >/dev/null 2>&1 || fail "could not store the proxy password"
+rm -rf "$temp_unix"/Grinpad-*
+WINE_RUN=$trusting e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad.log" "$dir/Grinpad.exe"
+gpid=$E2E_PID
+
+# Answers the update question Yes.
+answer_yes() {
     local text
-    e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"
-    e2e_reset_settings
-    e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=0
-    rm -f "$saved"
-    e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad-$1.log" "$dir/Grinpad.exe"
-    gpid=$E2E_PID
     text=$(e2e_wait_dialog Confirm) || fail "$1: the installed $OLD_VERSION asked no question"
     grep -qF "version $NEW_VERSION is available online." <<<"$text" || fail "$1: unexpected question: $text"
     "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
-    for _ in $(seq 1 150); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
-    kill -0 "$gpid" 2>/dev/null && fail "$1: $OLD_VERSION did not end after Yes"
-    gpid=
-    cmp -s "$saved" "$work/files/$2" || fail "$1: the setup was not saved byte-exact in $temp_win"
 }
 
-# --- A setup of another publisher: saved, not started ------------------------------------------
-publish "$other_setup"
-run_update_answered_yes other "$other_setup"
-sleep 8
+# --- A setup of another publisher: refused, deleted; the old version goes on ------------------
+answer_yes "other publisher"
+text=$(e2e_wait_dialog Warning) || fail "other publisher: no message"
+grep -qxF "The downloaded setup is not signed by Grinpad's publisher, so it was not started." <<<"$text" ||
+    fail "other publisher: the message was: $text"
+[ -z "$(ls -d "$temp_unix"/Grinpad-* 2>/dev/null)" ] || fail "other publisher: the setup was left in $temp_win"
+"$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "other publisher: could not answer the message"
+e2e_wait_window "Grinpad $OLD_VERSION " visible >/dev/null || fail "other publisher: the window did not come back"
+kill -0 "$gpid" 2>/dev/null || fail "other publisher: $OLD_VERSION ended"
 [ "$(installed_version)" = "$OLD_VERSION" ] || fail "other publisher: Apps & Features shows $(installed_version)"
 signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "other publisher: the installed program changed"
 "$WINE_RUN" "$WININFO" "Grinpad $NEW_VERSION " >/dev/null 2>&1 && fail "other publisher: $NEW_VERSION runs"
-echo "setup of another publisher: saved, not started; $OLD_VERSION stays installed"
+echo "setup of another publisher: refused and deleted; $OLD_VERSION stays installed and running"
 
-# --- The whole loop ------------------------------------------------------------------------------
+# --- The whole loop, from Check Now in the same run ----------------------------------------------
 publish "$new_setup"
-run_update_answered_yes publisher "$new_setup"
+"$WINE_RUN" "$DRIVER" page "Grinpad $OLD_VERSION " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+"$WINE_RUN" "$DRIVER" click "Grinpad $OLD_VERSION " "Check Now" >/dev/null 2>&1 || fail "could not click Check Now"
+answer_yes publisher
+for _ in $(seq 1 150); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$gpid" 2>/dev/null && fail "$OLD_VERSION did not end after Yes"
+gpid=
 for _ in $(seq 1 300); do
     [ "$(installed_version)" = "$NEW_VERSION" ] && break
     sleep 0.2
@@ -149,4 +176,22 @@ import -window root "$BUILD_DIR/artifacts/update-loop.png" 2>/dev/null || true
 signed_copy_of "$dir/Grinpad.exe" publisher "$NEW_EXE" || fail "the installed program is not the signed $NEW_VERSION"
 "$WINE_RUN" "$WININFO" "Grinpad $OLD_VERSION " >/dev/null 2>&1 && fail "$OLD_VERSION still has a window"
 echo "$OLD_VERSION updated itself: $NEW_VERSION installed silently and running"
-echo "update loop: 2 passed, 0 failed"
+
+# --- What the servers saw --------------------------------------------------------------------
+nginx_log="$work/nginx/access.log"
+for file in version.ini "$other_setup" "$new_setup"; do
+    grep -qF "\"GET https://localhost:$PORT/files/$file HTTP/1." "$nginx_log" ||
+        fail "nginx was not asked for $file through the tunnel: $(cat "$nginx_log")"
+done
+if grep -v 'proxy_authorization="-"' "$nginx_log" | grep -q .; then
+    fail "a Proxy-Authorization header reached the server: $(grep -v 'proxy_authorization="-"' "$nginx_log")"
+fi
+# squid logs a tunnel once it closes: the program's closed when it ended.
+for _ in $(seq 1 150); do
+    grep -q "TCP_TUNNEL/200 .* CONNECT localhost:$PORT " "$work/squid/access.log" && break
+    sleep 0.2
+done
+grep -q "TCP_TUNNEL/200 .* CONNECT localhost:$PORT " "$work/squid/access.log" ||
+    fail "squid logged no tunnel to the server: $(cat "$work/squid/access.log")"
+echo "through squid over https; no Proxy-Authorization reached nginx"
+echo "update loop: 3 passed, 0 failed"

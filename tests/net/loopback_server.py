@@ -15,6 +15,9 @@ whether the request line carries a relative path or, as to a proxy, a whole addr
   /truncated   200 announcing 100 bytes, then closing after 10
   /reset       reads the request and resets the connection (no answer at all)
   /slow        200 with a short, current update information, one byte every 50 ms
+  /endless     200 without a length, then bytes as fast as they go, never ending
+  /trickle     200 without a length, then one byte every 100 ms, never ending
+  /huge        200 announcing 1 TiB, then bytes as fast as they go
   /files/NAME  the file NAME from --root, or 404
 
 Every request is appended to --log (request line and headers, then an empty line). The
@@ -93,6 +96,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(bytes([b]))
                 self.wfile.flush()
                 time.sleep(0.05)
+        elif path in ("/endless", "/trickle", "/huge"):
+            self.send_response(200)
+            if path == "/huge":
+                self.send_header("Content-Length", str(1 << 40))
+            self.end_headers()
+            chunk = b";" * (1 if path == "/trickle" else 65536)
+            try:
+                while True:  # until the client gives up
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    if path == "/trickle":
+                        time.sleep(0.1)
+            except OSError:
+                pass
         elif path.startswith("/files/") and self.server.root:
             name = path[len("/files/"):]
             full = os.path.join(self.server.root, name)

@@ -90,7 +90,155 @@ net_start_tinyproxy() {
     return 1
 }
 
-# net_make_cert DIR NAME CN: a throwaway self-signed code-signing certificate, DIR/NAME.{key,crt}.
+# net_wait_port PORT: waits until something accepts connections on 127.0.0.1:PORT (up to 20 s).
+net_wait_port() {
+    for _ in $(seq 1 200); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# net_make_test_root DIR: a throwaway certificate authority DIR/root.{key,crt} and, issued by
+# it, the certificate of "localhost" for a test server, DIR/localhost.{key,crt}.
+net_make_test_root() {
+    local dir=$1
+    mkdir -p "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=Grinpad Test Root/O=Grinpad Tests" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+        -keyout "$dir/root.key" -out "$dir/root.crt" >/dev/null 2>&1
+    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=localhost/O=Grinpad Tests" \
+        -keyout "$dir/localhost.key" -out "$dir/localhost.csr" >/dev/null 2>&1
+    printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$dir/localhost.ext"
+    openssl x509 -req -in "$dir/localhost.csr" -CA "$dir/root.crt" -CAkey "$dir/root.key" -CAcreateserial \
+        -days 2 -sha256 -extfile "$dir/localhost.ext" -out "$dir/localhost.crt" >/dev/null 2>&1
+}
+
+# net_trust_test_root ROOT_CRT "$0" "$@": Wine trusts the roots of the host's bundle
+# (/etc/ssl/certs/ca-certificates.crt), read by each process. Called first in a script, this
+# runs the script again in a private mount namespace in which a copy of that bundle with
+# ROOT_CRT added is mounted over it, so that the test's own processes (and only they) trust
+# the test root; the machine's bundle is not touched. Returns only in that second run.
+net_trust_test_root() {
+    local root=$1 bundle=/etc/ssl/certs/ca-certificates.crt
+    shift
+    if [ "${GRINPAD_NET_TEST_ROOT:-}" = "$root" ]; then return 0; fi
+    local copy
+    copy=$(mktemp)
+    cat "$bundle" "$root" >"$copy"
+    local rc=0
+    GRINPAD_NET_TEST_ROOT=$root GRINPAD_NET_BUNDLE=$copy unshare -m --propagation private \
+        bash -c 'mount --bind "$GRINPAD_NET_BUNDLE" /etc/ssl/certs/ca-certificates.crt && exec "$@"' bash "$@" ||
+        rc=$?
+    rm -f "$copy" "$NET_PIDS_FILE"
+    exit $rc
+}
+
+# net_trusting_runner ROOT_CRT DIR RUNNER: writes DIR/run-trusting.sh, which runs RUNNER (the
+# build's wine-run.sh) with its arguments in a private mount namespace in which ROOT_CRT is
+# trusted as above; prints its path. The process keeps its id through the namespace's set-up,
+# so it can be waited for and stopped like RUNNER itself.
+net_trusting_runner() {
+    local root=$1 dir=$2 runner=$3
+    mkdir -p "$dir"
+    cat /etc/ssl/certs/ca-certificates.crt "$root" >"$dir/ca-bundle-with-test-root.crt"
+    cat >"$dir/run-trusting.sh" <<SCRIPT
+#!/usr/bin/env bash
+exec unshare -m --propagation private bash -c \
+    'mount --bind "\$0" /etc/ssl/certs/ca-certificates.crt && exec "\$@"' "$dir/ca-bundle-with-test-root.crt" "$runner" "\$@"
+SCRIPT
+    chmod +x "$dir/run-trusting.sh"
+    echo "$dir/run-trusting.sh"
+}
+
+# net_start_nginx DIR PORT ROOT_FOLDER CERT_DIR: Debian's nginx as the test's own process, serving
+# ROOT_FOLDER as /files/ over https on 127.0.0.1:PORT with CERT_DIR/localhost.{crt,key}. Every
+# request goes to DIR/access.log with the Proxy-Authorization header it carried ("-" for none).
+net_start_nginx() {
+    local dir=$1 port=$2 root=$3 certs=$4
+    mkdir -p "$dir/temp"
+    cat >"$dir/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log info;
+events { worker_connections 64; }
+http {
+    log_format grinpad '\$remote_addr "\$request" \$status \$body_bytes_sent proxy_authorization="\$http_proxy_authorization" user_agent="\$http_user_agent"';
+    access_log $dir/access.log grinpad;
+    client_body_temp_path $dir/temp/body;
+    proxy_temp_path $dir/temp/proxy;
+    fastcgi_temp_path $dir/temp/fastcgi;
+    uwsgi_temp_path $dir/temp/uwsgi;
+    scgi_temp_path $dir/temp/scgi;
+    default_type application/octet-stream;
+    server {
+        listen 127.0.0.1:$port ssl;
+        server_name localhost;
+        ssl_certificate $certs/localhost.crt;
+        ssl_certificate_key $certs/localhost.key;
+        location /files/ { alias $root/; }
+    }
+}
+CONF
+    nginx -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" </dev/null >"$dir/nginx.out" 2>&1 &
+    net_track $!
+    net_wait_port "$port" || { echo "nginx did not start" >&2; cat "$dir/nginx.out" "$dir/error.log" >&2; return 1; }
+}
+
+# net_start_squid DIR USER PASS: Debian's squid as the test's own process, with two ports:
+# one open to all (its port in DIR/open.port) and one that wants Basic authentication of USER
+# with PASS (basic_ncsa_auth; its port in DIR/auth.port). It caches nothing, looks up no name
+# but from /etc/hosts, and logs each request with its user to DIR/access.log.
+net_start_squid() {
+    local dir=$1 user=$2 pass=$3 open_port auth_port
+    mkdir -p "$dir"
+    chmod 0777 "$dir"
+    open_port=$(net_free_port)
+    auth_port=$(net_free_port)
+    while [ "$auth_port" = "$open_port" ]; do auth_port=$(net_free_port); done
+    printf '%s:%s\n' "$user" "$(openssl passwd -1 "$pass")" >"$dir/passwd"
+    chmod 0644 "$dir/passwd"
+    cat >"$dir/squid.conf" <<CONF
+http_port 127.0.0.1:$open_port name=open
+http_port 127.0.0.1:$auth_port name=auth
+pid_filename $dir/squid.pid
+cache_log $dir/cache.log
+access_log stdio:$dir/access.log squid
+logfile_rotate 0
+strip_query_terms off
+cache deny all
+cache_mem 8 MB
+coredump_dir $dir
+dns_nameservers 127.0.0.1
+hosts_file /etc/hosts
+shutdown_lifetime 0 seconds
+auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/passwd
+auth_param basic realm Grinpad tests
+acl open_port myportname open
+acl auth_port myportname auth
+acl authenticated proxy_auth REQUIRED
+acl Safe_ports port 1-65535
+acl CONNECT method CONNECT
+http_access allow open_port
+http_access allow auth_port authenticated
+http_access deny all
+CONF
+    if [ "$(id -u)" -eq 0 ]; then echo "cache_effective_user proxy" >>"$dir/squid.conf"; fi
+    squid -N -f "$dir/squid.conf" </dev/null >"$dir/squid.out" 2>&1 &
+    net_track $!
+    if ! net_wait_port "$open_port" || ! net_wait_port "$auth_port"; then
+        echo "squid did not start" >&2
+        cat "$dir/squid.out" "$dir/cache.log" >&2
+        return 1
+    fi
+    echo "$open_port" >"$dir/open.port"
+    echo "$auth_port" >"$dir/auth.port"
+}
+
+# net_make_cert DIR NAME CN: a throwaway self-signed code-signing certificate, DIR/NAME.{key,crt},
+# with the names the test builds' own keys have when CN is theirs.
 net_make_cert() {
     local dir=$1 name=$2 cn=$3
     mkdir -p "$dir"
@@ -120,23 +268,51 @@ with open(path, "r+b") as f:
 PY
 }
 
-# net_make_setups DIR UNSIGNED_EXE: the setups the update tests serve, in DIR/files:
-#   setup-signed.exe   signed with "publisher"
-#   setup-renewed.exe  signed with "renewed" (same subject and issuer, a new key)
-#   setup-other.exe    signed with "other" (another publisher)
-#   setup-unsigned.exe the program as built
-#   setup-tampered.exe setup-signed.exe with one byte of its code changed
-#   setup-appended.exe setup-signed.exe with one zero byte added at its end
+# net_break_signature FILE: damages the signature embedded in FILE so that no signer can be
+# read from it (the start of its PKCS #7 data is overwritten); the program itself still runs.
+net_break_signature() {
+    /usr/bin/python3 - "$1" <<'PY'
+import struct, sys
+path = sys.argv[1]
+with open(path, "r+b") as f:
+    data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    magic = struct.unpack_from("<H", data, pe + 24)[0]
+    directories = pe + 24 + (112 if magic == 0x20B else 96)
+    offset, size = struct.unpack_from("<II", data, directories + 4 * 8)
+    if size < 64:
+        sys.exit("no embedded signature in " + path)
+    f.seek(offset + 8)  # past WIN_CERTIFICATE's header
+    f.write(b"\0" * 32)
+PY
+}
+
+# net_make_setups DIR KEYS_DIR SETUP OLDER NEWER: the setups the update tests serve, in
+# DIR/files. SETUP is a program whose version resource holds the version announced online,
+# OLDER and NEWER programs of an older and of another newer version. KEYS_DIR holds the keys
+# the test builds pin ("publisher" and the second key "backup"); DIR/certs gets the others.
+#   setup-signed.exe    SETUP signed with the pinned key
+#   setup-backup.exe    SETUP signed with the second pinned key
+#   setup-samenames.exe SETUP signed with another key in a certificate of the same names
+#   setup-other.exe     SETUP signed by another publisher
+#   setup-unsigned.exe  SETUP as built
+#   setup-tampered.exe  setup-signed.exe with one byte of its code changed
+#   setup-appended.exe  setup-signed.exe with one zero byte added at its end
+#   setup-older.exe     OLDER signed with the pinned key
+#   setup-newer.exe     NEWER signed with the pinned key
 net_make_setups() {
-    local dir=$1 exe=$2 certs="$1/certs" files="$1/files"
-    mkdir -p "$files"
-    net_make_cert "$certs" publisher "Grinpad Test Publisher"
-    net_make_cert "$certs" renewed "Grinpad Test Publisher"
+    local dir=$1 keys=$2 exe=$3 older=$4 newer=$5 certs="$1/certs" files="$1/files"
+    mkdir -p "$files" "$certs"
+    cp "$keys"/publisher.crt "$keys"/publisher.key "$keys"/backup.crt "$keys"/backup.key "$certs/"
+    net_make_cert "$certs" samenames "Grinpad Test Publisher"
     net_make_cert "$certs" other "Somebody Else"
     cp "$exe" "$files/setup-unsigned.exe"
     net_sign "$certs" publisher "$exe" "$files/setup-signed.exe"
-    net_sign "$certs" renewed "$exe" "$files/setup-renewed.exe"
+    net_sign "$certs" backup "$exe" "$files/setup-backup.exe"
+    net_sign "$certs" samenames "$exe" "$files/setup-samenames.exe"
     net_sign "$certs" other "$exe" "$files/setup-other.exe"
+    net_sign "$certs" publisher "$older" "$files/setup-older.exe"
+    net_sign "$certs" publisher "$newer" "$files/setup-newer.exe"
     cp "$files/setup-signed.exe" "$files/setup-tampered.exe"
     net_flip_byte "$files/setup-tampered.exe" 1100
     cp "$files/setup-signed.exe" "$files/setup-appended.exe"

@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
 # Runs a test program with loopback servers around it, and stops them afterwards:
-#   with_servers.sh STATE_DIR SETUP_EXE -- COMMAND [ARGS...]
+#   with_servers.sh STATE_DIR KEYS_DIR SETUP_EXE OLDER_EXE NEWER_EXE -- COMMAND [ARGS...]
 # Starts the test HTTP server (serving STATE_DIR/files), a second one on port 8080 that
-# stands in for a proxy reached on its default port, and tinyproxy with Basic
-# authentication; makes signed, unsigned and damaged copies of SETUP_EXE with throwaway
-# certificates. The command finds all of it in GRINPAD_TEST_* environment variables.
+# stands in for a proxy reached on its default port, tinyproxy with Basic authentication,
+# Debian's nginx serving the same files over https with a test root made here (trusted by
+# this run's processes only), and Debian's squid with an open port and one that wants Basic
+# authentication. Makes signed, unsigned and damaged setups from the stand-ins (see
+# net_make_setups). The command finds all of it in GRINPAD_TEST_* environment variables.
 set -euo pipefail
 state=${1:?state directory}
-setup=${2:?setup program}
-shift 2
+keys=${2:?folder of the pinned test keys}
+setup=${3:?setup stand-in}
+older=${4:?setup stand-in of an older version}
+newer=${5:?setup stand-in of another newer version}
+shift 5
 [ "${1:-}" = "--" ] && shift
 
 . "$(dirname "$0")/net_lib.sh"
-trap net_cleanup EXIT
 
-rm -rf "$state"
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
-net_make_setups "$state" "$setup"
+if [ -z "${GRINPAD_NET_TEST_ROOT:-}" ]; then
+    rm -rf "$state"
+    mkdir -p "$state"
+    state=$(cd "$state" && pwd)
+    net_make_test_root "$state/tls"
+    net_trust_test_root "$state/tls/root.crt" "$0" "$state" "$keys" "$setup" "$older" "$newer" -- "$@"
+fi
+
+# ---- in a mount namespace of its own, in which the test root is trusted
+trap net_cleanup EXIT
+net_make_setups "$state" "$keys" "$setup" "$older" "$newer"
 
 GRINPAD_TEST_HTTP_PORT=$(net_start_server "$state/http" "$state/files")
 GRINPAD_TEST_HTTP_LOG="$state/http/requests.log"
@@ -32,7 +43,18 @@ GRINPAD_TEST_PROXY_PASS=Secret-Pass-4711
 GRINPAD_TEST_PROXY_PORT=$(net_start_tinyproxy "$state/tinyproxy" "$GRINPAD_TEST_PROXY_USER" "$GRINPAD_TEST_PROXY_PASS")
 GRINPAD_TEST_FILES="$state/files"
 GRINPAD_TEST_TINYPROXY_LOG="$state/tinyproxy/tinyproxy.log"
+
+GRINPAD_TEST_HTTPS_PORT=$(net_free_port)
+net_start_nginx "$state/nginx" "$GRINPAD_TEST_HTTPS_PORT" "$state/files" "$state/tls"
+GRINPAD_TEST_NGINX_LOG="$state/nginx/access.log"
+net_start_squid "$state/squid" "$GRINPAD_TEST_PROXY_USER" "$GRINPAD_TEST_PROXY_PASS"
+GRINPAD_TEST_SQUID_OPEN_PORT=$(cat "$state/squid/open.port")
+GRINPAD_TEST_SQUID_AUTH_PORT=$(cat "$state/squid/auth.port")
+GRINPAD_TEST_SQUID_LOG="$state/squid/access.log"
+
 export GRINPAD_TEST_HTTP_PORT GRINPAD_TEST_HTTP_LOG GRINPAD_TEST_PROXY8080_LOG GRINPAD_TEST_PROXY_USER \
-    GRINPAD_TEST_PROXY_PASS GRINPAD_TEST_PROXY_PORT GRINPAD_TEST_FILES GRINPAD_TEST_TINYPROXY_LOG
+    GRINPAD_TEST_PROXY_PASS GRINPAD_TEST_PROXY_PORT GRINPAD_TEST_FILES GRINPAD_TEST_TINYPROXY_LOG \
+    GRINPAD_TEST_HTTPS_PORT GRINPAD_TEST_NGINX_LOG GRINPAD_TEST_SQUID_OPEN_PORT GRINPAD_TEST_SQUID_AUTH_PORT \
+    GRINPAD_TEST_SQUID_LOG
 
 "$@"

@@ -21,7 +21,7 @@ protected:
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
         InitCommonControlsEx(&controls);
         Application().Title = "Grinpad";
-        AppVersion = "1.0.0.115";
+        AppVersion = GRINPAD_VERSION;  // the version the build states, as the program reads it
     }
 
     void SetUp() override {

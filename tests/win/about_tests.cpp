@@ -564,7 +564,7 @@ TEST_F(AboutPageTest, TurningToAboutCreatesOneRunningControlWithTheCredits) {
     EXPECT_EQ(st->Lines(), SplitLines(AboutCreditsText(texts, AppVersion)));
     ASSERT_EQ(st->Lines().size(), 13u);
     EXPECT_EQ(st->Lines()[0], "#" + AboutHeadingText);
-    EXPECT_THAT(st->Lines()[3], testing::HasSubstr("1.0.0.115"));
+    EXPECT_THAT(st->Lines()[3], testing::HasSubstr(GRINPAD_VERSION));
     EXPECT_EQ(st->Lines()[8], "#" + f.LabelAbout->Caption());
     EXPECT_EQ(st->Lines()[10], AboutLinkTarget);
 

@@ -45,11 +45,19 @@ TEST(DllLoadingTest, EachIsLoadedAtTheFirstCallOfOneOfItsFunctions) {
         const wchar_t* dll;
         std::function<void()> firstCall;
     };
-    // In this order: WinINet and WINTRUST bring CRYPT32 with them.
+    // In this order: CRYPT32 may bring BCRYPT with it, WinINet and WINTRUST bring CRYPT32.
     const std::vector<TCase> cases = {
+        {L"bcrypt.dll", [] { PublicKeyPin({0x30, 0x00}); }},
         {L"crypt32.dll", [] { ProtectText("text"); }},
         {L"wininet.dll", [] { IsConnected(); }},
-        {L"wintrust.dll", [] { VerifyAuthenticode(ThisProgram()); }},
+        {L"wintrust.dll",
+         [] {
+             HANDLE file = CreateFileW(ThisProgram().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+             ASSERT_NE(file, INVALID_HANDLE_VALUE);
+             VerifyFileSignature(file, ThisProgram());
+             CloseHandle(file);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::filesystem::path(c.dll).string());

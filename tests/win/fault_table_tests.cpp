@@ -104,6 +104,8 @@ void StoreGoodSettings() {
     for (const char* name : {"AlwaysOnTop", "StartIconized", "SnapToGrid", "AutoRun", "AutoUpdate"})
         WriteDword(kOptionsKey, name, 0);
     WriteDword(kOptionsKey, "HideOnMinimize", 1);
+    WriteDword(kOptionsKey, "HotKey", 0x645);  // Ctrl+Shift+E
+    WriteDword(kOptionsKey, "UseHotKey", 0);
 }
 
 enum class TFault { WrongType, TooLong, Empty };
@@ -128,7 +130,8 @@ const std::vector<TValue>& AllValues() {
         {&kOptionsKey, "ProxyPass", TKind::Password},    {&kOptionsKey, "AlwaysOnTop", TKind::Number},
         {&kOptionsKey, "HideOnMinimize", TKind::Number}, {&kOptionsKey, "StartIconized", TKind::Number},
         {&kOptionsKey, "SnapToGrid", TKind::Number},     {&kOptionsKey, "AutoRun", TKind::Number},
-        {&kOptionsKey, "AutoUpdate", TKind::Number},
+        {&kOptionsKey, "AutoUpdate", TKind::Number},     {&kOptionsKey, "HotKey", TKind::Number},
+        {&kOptionsKey, "UseHotKey", TKind::Number},
     };
     return values;
 }

@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <psapi.h>
+
 #include "Connectivity.h"
 #include "Http.h"
 #include "NetTestSupport.h"
@@ -17,6 +21,12 @@ using ::testing::Not;
 namespace {
 
 const std::vector<unsigned char> kSentinel = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+// Roomy bounds for requests whose bounds are not what is tested.
+const THttpLimits kRoomy{64u << 20, 60000};
+
+bool HttpGetStream(const std::string& url, std::vector<unsigned char>& stream) {
+    return grinpad::HttpGetStream(url, stream, kRoomy);
+}
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -93,13 +103,13 @@ TEST_F(HttpTest, ServerSeesHttp10TheUserAgentAndNoProxyHeaderWhenDirect) {
 
 TEST_F(HttpTest, DownloadToStreamAppendsOneZeroByte) {
     std::vector<unsigned char> stream = kSentinel;
-    ASSERT_TRUE(DownloadToStream(ServerUrl("/ok"), stream));
+    ASSERT_TRUE(DownloadToStream(ServerUrl("/ok"), stream, kRoomy));
     ASSERT_EQ(stream.size(), std::string("body of /ok\n").size() + 1);
     EXPECT_EQ(stream.back(), 0);
     EXPECT_EQ(AsText(stream).substr(0, stream.size() - 1), "body of /ok\n");
 
     stream = kSentinel;
-    EXPECT_FALSE(DownloadToStream(ServerUrl("/notfound"), stream));
+    EXPECT_FALSE(DownloadToStream(ServerUrl("/notfound"), stream, kRoomy));
     EXPECT_EQ(stream, std::vector<unsigned char>{0}) << "after a failure only the zero byte";
 }
 
@@ -140,6 +150,153 @@ TEST_F(HttpTest, ProxyHostWithoutPortIsReachedOn8080) {
     // The stand-in proxy on 8080 answered, seeing the whole address as a proxy does.
     EXPECT_EQ(AsText(stream).rfind("GET " + ServerUrl("/echo?via=8080") + " HTTP/1.0\r\n", 0), 0u) << AsText(stream);
     EXPECT_THAT(ReadUnixFile(log), HasSubstr("via=8080"));
+}
+
+// The working set of this process, in bytes.
+std::size_t WorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+}
+
+TEST_F(HttpTest, ABodyBeyondTheLimitsFailsSoonWithMemoryBounded) {
+    WriteServedFile("two-megabytes.bin", std::string(2 << 20, 'x'));
+    struct Row {
+        const char* what;
+        std::string path;
+    };
+    const THttpLimits limits{1 << 20, 4000};
+    for (const Row& row : {Row{"a body that never ends", "/endless"}, Row{"one that trickles for ever", "/trickle"},
+                           Row{"one announced larger than allowed", "/huge"},
+                           Row{"one larger than allowed", "/files/two-megabytes.bin"}}) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = WorkingSet();
+        std::vector<unsigned char> received;  // kept, as a download keeps what it receives
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(HttpGet(ServerUrl(row.path), limits, [&received](const unsigned char* data, std::size_t size) {
+            received.insert(received.end(), data, data + size);
+            return true;
+        }));
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_LE(received.size(), limits.MaxBytes);
+        EXPECT_LT(took, limits.DeadlineMs + 3000u) << "the deadline bounds the whole request";
+        EXPECT_LT(WorkingSet(), before + (16u << 20)) << "memory grew by " << (WorkingSet() - before);
+    }
+    // The trickle is stopped by the deadline alone: each of its reads comes in time.
+    const ULONGLONG start = GetTickCount64();
+    std::vector<unsigned char> stream = kSentinel;
+    EXPECT_FALSE(grinpad::HttpGetStream(ServerUrl("/trickle"), stream, {1 << 20, 1500}));
+    EXPECT_GE(GetTickCount64() - start, 1400u);
+    EXPECT_EQ(stream, kSentinel);
+}
+
+TEST_F(HttpTest, ABodyOfExactlyTheLimitArrives) {
+    WriteServedFile("limit.bin", std::string(4096, 'y'));
+    std::vector<unsigned char> stream;
+    EXPECT_TRUE(grinpad::HttpGetStream(ServerUrl("/files/limit.bin"), stream, {4096, 10000}));
+    EXPECT_EQ(stream.size(), 4096u);
+    EXPECT_FALSE(grinpad::HttpGetStream(ServerUrl("/files/limit.bin"), stream, {4095, 10000}));
+    EXPECT_EQ(stream.size(), 4096u) << "left as it was";
+}
+
+// https against Debian's nginx with the run's own test root, directly and through squid.
+class HttpsTest : public HttpTest {
+protected:
+    void SetUp() override {
+        HttpTest::SetUp();
+        ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTPS_PORT").empty()) << "run through with_servers.sh";
+    }
+    static std::string HttpsUrl(const std::string& path) {
+        // Certificates name hosts, not addresses: the server is "localhost".
+        return "https://localhost:" + TestEnv("GRINPAD_TEST_HTTPS_PORT") + path;
+    }
+    static std::string NginxLog() { return ReadUnixFile(TestEnv("GRINPAD_TEST_NGINX_LOG")); }
+    static std::string SquidLog() { return ReadUnixFile(TestEnv("GRINPAD_TEST_SQUID_LOG")); }
+    // The lines of a log that name a marker.
+    static std::string LinesWith(const std::string& log, const std::string& marker) {
+        std::string lines;
+        size_t at = 0;
+        while (at < log.size()) {
+            const size_t end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            if (line.find(marker) != std::string::npos) lines += line + "\n";
+            at = end + 1;
+        }
+        return lines;
+    }
+    static std::string Served(const std::string& name) { return ReadWholeFile(ServedFile(name)); }
+};
+
+TEST_F(HttpsTest, FetchesFromNginxDirectlyAndThroughAnOpenSquid) {
+    WriteServedFile("https.ini", "[CurrentVersions]\r\nGrinpad=1.0.0.116\r\n");
+    for (const bool proxied : {false, true}) {
+        SCOPED_TRACE(proxied ? "through squid" : "direct");
+        // The proxy is written as an address while the server is a name: with both the same,
+        // Wine would start TLS at the proxy itself.
+        HttpProxyHost = proxied ? "127.0.0.1" : "";
+        HttpProxyPort = proxied ? TestEnv("GRINPAD_TEST_SQUID_OPEN_PORT") : "";
+        const std::string marker = proxied ? "?via=squid" : "?via=direct";
+        std::vector<unsigned char> stream;
+        ASSERT_TRUE(HttpGetStream(HttpsUrl("/files/https.ini" + marker), stream));
+        EXPECT_EQ(AsText(stream), Served("https.ini"));
+        // Through the tunnel the request line names the whole address (squid logs the
+        // tunnel itself only once it closes).
+        const std::string line = LinesWith(NginxLog(), marker);
+        EXPECT_THAT(line, HasSubstr("\" 200 "));
+        EXPECT_THAT(line, HasSubstr(proxied ? "\"GET https://localhost:" : "\"GET /files/https.ini"));
+    }
+}
+
+TEST_F(HttpsTest, AnUntrustedServerIsAFailedRequest) {
+    // The same nginx, asked by an address its certificate does not name.
+    std::vector<unsigned char> stream = kSentinel;
+    EXPECT_FALSE(HttpGetStream("https://127.0.0.1:" + TestEnv("GRINPAD_TEST_HTTPS_PORT") + "/files/https.ini", stream));
+    EXPECT_EQ(stream, kSentinel);
+}
+
+TEST_F(HttpsTest, ProxyCredentialsNeverReachTheServer) {
+    // An open squid asks for no credentials; with the proxy's user and password set, the
+    // server behind the tunnel must not see them either.
+    WriteServedFile("secret.ini", "[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n");
+    HttpProxyHost = "127.0.0.1";
+    HttpProxyPort = TestEnv("GRINPAD_TEST_SQUID_OPEN_PORT");
+    HttpProxyUser = TestEnv("GRINPAD_TEST_PROXY_USER");
+    HttpProxyPass = TestEnv("GRINPAD_TEST_PROXY_PASS");
+    std::vector<unsigned char> stream;
+    ASSERT_TRUE(HttpGetStream(HttpsUrl("/files/secret.ini?via=squid-with-credentials"), stream));
+    const std::string seen = LinesWith(NginxLog(), "via=squid-with-credentials");
+    ASSERT_THAT(seen, HasSubstr("\" 200 "));
+    EXPECT_THAT(seen, HasSubstr("proxy_authorization=\"-\""));
+    EXPECT_THAT(NginxLog(), Not(HasSubstr("Basic ")));
+}
+
+TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
+    // Over http squid sees the request itself, asks for credentials (407) and logs the user
+    // it let through. (Wine authenticates no CONNECT, so this is shown over http.)
+    HttpProxyHost = "localhost";
+    HttpProxyPort = TestEnv("GRINPAD_TEST_SQUID_AUTH_PORT");
+    HttpProxyUser = TestEnv("GRINPAD_TEST_PROXY_USER");
+    HttpProxyPass = TestEnv("GRINPAD_TEST_PROXY_PASS");
+    std::vector<unsigned char> stream;
+    ASSERT_TRUE(HttpGetStream(ServerUrl("/echo?via=squid-auth"), stream));
+    const std::string seen = AsText(stream);
+    EXPECT_THAT(seen, HasSubstr("GET /echo?via=squid-auth HTTP/1."));
+    EXPECT_THAT(seen, Not(HasSubstr("Proxy-Authorization"))) << "the proxy keeps the credentials";
+    EXPECT_THAT(LinesWith(SquidLog(), "via=squid-auth"), HasSubstr(" " + TestEnv("GRINPAD_TEST_PROXY_USER") + " "));
+
+    // Wrong or missing credentials are refused by squid, and nothing reaches the server.
+    for (const std::string& pass : {std::string("wrong-password"), std::string()}) {
+        SCOPED_TRACE(pass.empty() ? "no password" : "wrong password");
+        HttpProxyPass = pass;
+        stream = kSentinel;
+        EXPECT_FALSE(HttpGetStream(ServerUrl("/echo?via=squid-refused"), stream));
+        EXPECT_EQ(stream, kSentinel);
+    }
+    HttpProxyUser.clear();
+    EXPECT_FALSE(HttpGetStream(ServerUrl("/echo?via=squid-refused"), stream));
+    EXPECT_THAT(ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG")), Not(HasSubstr("via=squid-refused")));
+    EXPECT_THAT(LinesWith(SquidLog(), "via=squid-refused"), HasSubstr("TCP_DENIED/407"));
 }
 
 TEST_F(HttpTest, AServerThatNeverAnswersTimesOut) {

@@ -337,7 +337,7 @@ TEST_F(BoardKeyboardTest, CtrlTabTurnsThePages) {
     EXPECT_EQ(GetFocus(), f.PageControl->Handle());
 }
 
-TEST_F(BoardKeyboardTest, EnterAndCtrlCCopyTheCodeInBothTextFormats) {
+TEST_F(BoardKeyboardTest, EnterCtrlCAndCtrlInsertCopyTheCodeInBothTextFormats) {
     TFormMain& f = *form;
     PutOnClipboard(L"before");
     TabToBoard();
@@ -360,6 +360,15 @@ TEST_F(BoardKeyboardTest, EnterAndCtrlCCopyTheCodeInBothTextFormats) {
     EXPECT_EQ(ClipboardAnsi(), "(rainbow)");
     EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (rainbow) to the clipboard");
     EXPECT_EQ(f.CurrentEmoticon(), 113) << "Ctrl+C types no 'c' into the type-ahead";
+
+    PressKey(VK_HOME);
+    PutOnClipboard(L"before");
+    PressKey(VK_INSERT);
+    EXPECT_EQ(ClipboardUnicode(), L"before") << "Insert alone copies nothing";
+    PressKey(VK_INSERT, true);
+    EXPECT_EQ(ClipboardUnicode(), L"(smile)");
+    EXPECT_EQ(ClipboardAnsi(), "(smile)");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Copied (smile) to the clipboard");
 }
 
 TEST_F(BoardKeyboardTest, ContextMenuItemCopies) {

@@ -116,6 +116,13 @@ TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
         // Anchored left and right: the gap to the box's right edge stays as designed.
         {f.Label2.get(), L"Static", f.GroupBoxUninstall.get(), {8, 40, label2Width, 24}, "Start the Grinpad Uninstaller.", true, true},
         {f.ImageAbout.get(), L"Static", f.TabSheetAbout.get(), {132, 72, 200, 200}, nullptr, false, true},
+        // The hotkey's group, after the design's: same place as the others, hidden until chosen.
+        {f.GroupBoxHotKey.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Hotkey", false, true},
+        {f.CheckBoxUseHotKey.get(), L"Button", f.GroupBoxHotKey.get(), {8, 6, 182, 19}, "Use Hotkey", true, true},
+        {f.LabelSummonHotKey.get(), L"Static", f.GroupBoxHotKey.get(), {8, 32, 150, 15}, "Hotkey", true, true},
+        {f.HotKeySummon.get(), HOTKEY_CLASSW, f.GroupBoxHotKey.get(), {8, 50, 150, 23}, nullptr, true, true},
+        {f.LabelHotKey.get(), L"Static", f.GroupBoxHotKey.get(), {8, 82, label2Width, 45},
+         "Ctrl+Shift+F11 brings Grinpad up from any program", true, true},
     };
     for (const TExpected& e : table) {
         SCOPED_TRACE(e.control->Name);
@@ -146,7 +153,8 @@ TEST_F(LayoutTest, TabOrderFollowsTheDesign) {
     for (HWND child = GetWindow(f.TabSheetTools->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (TControl* c = TControl::FromHandle(child); c && c->TabOrder() >= 0) tools.push_back(c->Name);
     EXPECT_THAT(tools, ElementsAre("GroupBoxOptions", "PanelLeft", "GroupBoxNetwork", "GroupBoxUpdate",
-                                   "GroupBoxWindow", "GroupBoxUninstall"));
+                                   "GroupBoxWindow", "GroupBoxUninstall", "GroupBoxHotKey"));
+    EXPECT_THAT(TabOrderOf(*f.GroupBoxHotKey), ElementsAre("CheckBoxUseHotKey", "HotKeySummon"));
     // Labels take no focus.
     EXPECT_FALSE(HasStyle(f.LabelUpdate->Handle(), WS_TABSTOP));
     EXPECT_FALSE(HasStyle(f.Label2->Handle(), WS_TABSTOP));
@@ -154,7 +162,7 @@ TEST_F(LayoutTest, TabOrderFollowsTheDesign) {
 
 TEST_F(LayoutTest, WindowFrameTextsAndItems) {
     TFormMain& f = *form;
-    EXPECT_EQ(f.Caption(), "Grinpad 1.0.0.115 64 bit");
+    EXPECT_EQ(f.Caption(), "Grinpad " GRINPAD_VERSION " 64 bit");
     EXPECT_EQ(f.TrayIcon->Hint(), f.Caption());
     EXPECT_TRUE(f.TrayIcon->Visible());
     EXPECT_NE(f.TrayIcon->Icon(), nullptr);
@@ -164,9 +172,10 @@ TEST_F(LayoutTest, WindowFrameTextsAndItems) {
     EXPECT_NE(style & WS_THICKFRAME, 0) << "sizeable";
     EXPECT_NE(style & WS_SYSMENU, 0);
 
-    ASSERT_EQ(f.ListBoxTools->Count(), 5);
-    const std::vector<std::string> items = {"Options", "  Update", "    Network", "  Window", "Uninstall"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.ListBoxTools->Item(i), items[static_cast<size_t>(i)]);
+    // The five items of the design, then the hotkey's own item after them.
+    ASSERT_EQ(f.ListBoxTools->Count(), 6);
+    const std::vector<std::string> items = {"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(f.ListBoxTools->Item(i), items[static_cast<size_t>(i)]);
     EXPECT_EQ(f.ListBoxTools->ItemIndex(), 0);
     EXPECT_EQ(SendMessageW(f.ListBoxTools->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
 
@@ -205,9 +214,9 @@ TEST_F(LayoutTest, WindowFrameTextsAndItems) {
 }
 
 TEST(AppVersionTest, ReadsTheVersionResource) {
-    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/src/win/Grinpad.exe")), "1.0.0.115");
+    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/src/win/Grinpad.exe")), GRINPAD_VERSION);
     // The test program carries the same resources; an empty name means the running program.
-    EXPECT_EQ(GetAppVersion(), "1.0.0.115");
+    EXPECT_EQ(GetAppVersion(), GRINPAD_VERSION);
     // A program without a version resource, and a file that is no program.
     EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/tests/e2e/wininfo.exe")), "");
     EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/CMakeCache.txt")), "");

@@ -29,6 +29,44 @@ std::string Info(const std::string& version, const std::string& setupFile, const
 
 std::wstring TempFolder() { return Widen(TempFolderWithDelimiter(EnvironmentTempFolder())); }
 
+// The setups' private folders in the temporary folder.
+std::vector<std::wstring> PrivateFolders() {
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((TempFolder() + L"Grinpad-*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return found;
+    do found.push_back(TempFolder() + data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do DeleteFileW((folder + L"\\" + data.cFileName).c_str());
+        while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// Posts a click of a button, as a click the user made a moment earlier would wait in the queue.
+void PostClick(const TControl& control) {
+    PostMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control.Handle()));
+}
+
+// How often the server was asked for a path.
+size_t Requests(const std::string& path) {
+    const std::string log = ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG"));
+    size_t count = 0;
+    for (size_t at = log.find("GET " + path + " "); at != std::string::npos; at = log.find("GET " + path + " ", at + 1))
+        ++count;
+    return count;
+}
+
 class UpdateCheckTest : public MainFormTest {
 protected:
     void SetUp() override {
@@ -39,11 +77,12 @@ protected:
         record = WinPath(TestEnv("GRINPAD_TEST_FILES") + "/started.txt");
         DeleteFileW(record.c_str());
         SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", record.c_str());
+        for (const auto& folder : PrivateFolders()) RemoveFolder(folder);
     }
     void TearDown() override {
         SetConnectionHook({});
         SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", nullptr);
-        for (const auto& path : saved) DeleteFileW(path.c_str());
+        for (const auto& folder : PrivateFolders()) RemoveFolder(folder);
         MainFormTest::TearDown();
     }
 
@@ -57,15 +96,10 @@ protected:
         return f;
     }
 
-    std::wstring Saved(const std::string& name) {
-        saved.push_back(TempFolder() + Widen(name));
-        DeleteFileW(saved.back().c_str());
-        return saved.back();
-    }
-
     // What the started setup recorded: its command line, or empty when it did not run.
-    std::wstring StartedCommandLine() {
-        for (int i = 0; i < 100; ++i) {
+    // Waits up to `bound` milliseconds for the started setup's record.
+    std::wstring StartedCommandLine(int bound = 10000) {
+        for (int waited = 0; waited <= bound; waited += 50) {
             const std::string bytes = ReadWholeFile(record);
             if (!bytes.empty()) {
                 const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
@@ -78,7 +112,6 @@ protected:
     }
 
     std::wstring record;
-    std::vector<std::wstring> saved;
     ScopedHttpSettings http{"", "", "", ""};
 };
 
@@ -118,7 +151,6 @@ TEST_F(UpdateCheckTest, AnErrorPageIsAFailedDownload) {
 
 TEST_F(UpdateCheckTest, NewerAnsweredNo) {
     TFormMain& f = CreateOnline("newer.ini", Info("1.0.0.116", "setup-signed.exe", "/files/setup-signed.exe"));
-    const std::wstring path = Saved("setup-signed.exe");
     boxes->SetAnswer(IDNO);
     Click(*f.ButtonCheckNow);
     ASSERT_EQ(boxes->Shown().size(), 1u);
@@ -129,7 +161,7 @@ TEST_F(UpdateCheckTest, NewerAnsweredNo) {
     EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
     EXPECT_TRUE(f.ButtonCheckNow->Enabled());
     EXPECT_FALSE(f.SkipCloseConfirm());
-    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing saved";
+    EXPECT_TRUE(PrivateFolders().empty()) << "nothing saved";
     EXPECT_TRUE(f.TrayIcon->Visible());
 }
 
@@ -137,11 +169,14 @@ TEST_F(UpdateCheckTest, YesSavesTheExactSetupStartsItSilentlyAndEnds) {
     TFormMain& f =
         CreateOnline("yes.ini", Info("1.0.0.116", "..\\folder\\setup-signed.exe", "/files/setup-signed.exe"));
     f.Show();
-    const std::wstring path = Saved("setup-signed.exe");
     boxes->SetAnswer(IDYES);
     Click(*f.ButtonCheckNow);
     ASSERT_EQ(boxes->Shown().size(), 1u) << "only the confirmation";
-    EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServedFile("setup-signed.exe"))) << "byte-exact in TEMP";
+    // Saved under its own name in a new folder of its own in TEMP, byte-exact, and started.
+    const std::vector<std::wstring> folders = PrivateFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::wstring path = folders[0] + L"\\setup-signed.exe";
+    EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServedFile("setup-signed.exe"))) << "byte-exact";
     EXPECT_EQ(StartedCommandLine(), L"\"" + path + L"\" /silent");
     EXPECT_TRUE(f.SkipCloseConfirm());
     EXPECT_TRUE(Application().Terminated());
@@ -150,28 +185,101 @@ TEST_F(UpdateCheckTest, YesSavesTheExactSetupStartsItSilentlyAndEnds) {
     EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
 }
 
-TEST_F(UpdateCheckTest, SetupsThatFailTheTrustCheckAreSavedButNotStarted) {
-    for (const char* name : {"setup-unsigned.exe", "setup-tampered.exe"}) {
-        SCOPED_TRACE(name);
-        TFormMain& f = CreateOnline("untrusted.ini", Info("1.0.0.116", name, std::string("/files/") + name));
-        const std::wstring path = Saved(name);
+TEST_F(UpdateCheckTest, SetupsThatAreNotThePublishersOrNotTheVersionAreRefused) {
+    // Each is deleted with its folder; the user is told why; the program goes on.
+    struct Row {
+        const char* name;
+        std::string message;
+        bool started;
+    };
+    const std::string notPublisher(SetupNotFromPublisherText);
+    const std::string wrongVersion = SetupWrongVersionText(GRINPAD_NEXT_VERSION);
+    for (const Row& row :
+         {Row{"setup-backup.exe", "", true}, Row{"setup-samenames.exe", notPublisher, false},
+          Row{"setup-other.exe", notPublisher, false}, Row{"setup-unsigned.exe", notPublisher, false},
+          Row{"setup-tampered.exe", notPublisher, false}, Row{"setup-appended.exe", notPublisher, false},
+          Row{"setup-older.exe", wrongVersion, false}, Row{"setup-newer.exe", wrongVersion, false}}) {
+        SCOPED_TRACE(row.name);
+        TFormMain& f =
+            CreateOnline("untrusted.ini", Info(GRINPAD_NEXT_VERSION, row.name, std::string("/files/") + row.name));
+        f.Show();
+        DeleteFileW(record.c_str());
         boxes->SetAnswer(IDYES);
         Click(*f.ButtonCheckNow);
-        EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServedFile(name)));
-        EXPECT_EQ(StartedCommandLine(), L"") << "started although untrusted";
-        EXPECT_TRUE(f.SkipCloseConfirm()) << "the program ends all the same";
+        if (row.started) {
+            EXPECT_NE(StartedCommandLine(), L"");
+            EXPECT_TRUE(f.SkipCloseConfirm());
+            EXPECT_EQ(PrivateFolders().size(), 1u) << "the started setup stays";
+        } else {
+            ASSERT_EQ(boxes->Shown().size(), 2u);
+            EXPECT_EQ(boxes->Shown()[1].Caption, "Warning");
+            EXPECT_EQ(boxes->Shown()[1].Text, row.message);
+            EXPECT_TRUE(PrivateFolders().empty()) << "the refused setup is left on disk";
+            EXPECT_EQ(StartedCommandLine(1000), L"") << "started although refused";
+            EXPECT_FALSE(f.SkipCloseConfirm()) << "the program goes on";
+            EXPECT_TRUE(IsWindowVisible(f.Handle())) << "the window is back";
+            EXPECT_TRUE(f.TrayIcon->Visible()) << "the tray icon is back";
+            EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+        }
+        for (const auto& folder : PrivateFolders()) RemoveFolder(folder);
         Destroy();
+        boxes.reset();  // the recorder unhooks itself: the next one comes after
+        boxes = std::make_unique<TMessageBoxRecorder>(IDNO);
     }
 }
 
-TEST_F(UpdateCheckTest, YesWithASetupThatCannotBeFetchedEnds) {
+TEST_F(UpdateCheckTest, YesWithASetupThatCannotBeFetchedSaysSoAndGoesOn) {
     TFormMain& f = CreateOnline("nosetup.ini", Info("1.0.0.116", "missing.exe", "/files/missing.exe"));
-    const std::wstring path = Saved("missing.exe");
+    f.Show();
     boxes->SetAnswer(IDYES);
     Click(*f.ButtonCheckNow);
-    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing saved";
-    EXPECT_TRUE(f.SkipCloseConfirm());
+    ASSERT_EQ(boxes->Shown().size(), 2u);
+    EXPECT_EQ(boxes->Shown()[1].Text, "The update could not be downloaded.");
+    EXPECT_TRUE(PrivateFolders().empty()) << "nothing left on disk";
+    EXPECT_FALSE(f.SkipCloseConfirm());
+    EXPECT_TRUE(IsWindowVisible(f.Handle()));
+    EXPECT_TRUE(f.TrayIcon->Visible());
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
     EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
+}
+
+TEST_F(UpdateCheckTest, ACloseAnsweredYesWhileCheckingEndsTheCheck) {
+    TFormMain& f = CreateOnline("closed.ini", Info("1.0.0.116", "setup-signed.exe", "/files/setup-signed.exe"));
+    f.Show();
+    PumpMessages();
+    const size_t asked = Requests("/files/closed.ini");
+    boxes->SetAnswer(IDYES);
+    // The user closed the window just before the check began; the close waits in the queue.
+    PostMessageW(f.Handle(), WM_CLOSE, 0, 0);
+    Click(*f.ButtonCheckNow);
+    ASSERT_EQ(boxes->Shown().size(), 1u) << "no question after the window was closed";
+    EXPECT_EQ(boxes->Shown()[0].Text, "Do you want to close Grinpad now?");
+    EXPECT_FALSE(IsWindow(f.Handle()));
+    EXPECT_EQ(Requests("/files/closed.ini"), asked) << "the check went on without its window";
+    EXPECT_TRUE(PrivateFolders().empty());
+    EXPECT_EQ(StartedCommandLine(1000), L"");
+    // The quit message the close posted is for the message loop, which is not running here.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+TEST_F(UpdateCheckTest, AClickDuringACheckStartsNoSecondCheck) {
+    TFormMain& f = CreateOnline("twice.ini", Info("1.0.0.116", "setup-signed.exe", "/files/setup-signed.exe"));
+    f.Show();
+    PumpMessages();
+    const size_t asked = Requests("/files/twice.ini");
+    boxes->SetAnswer(IDNO);
+    // A second click reaches the window while the first check processes its messages.
+    PostClick(*f.ButtonCheckNow);
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(Requests("/files/twice.ini"), asked + 1) << "a second check ran inside the first";
+    EXPECT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
+    EXPECT_TRUE(f.ButtonCheckNow->Enabled());
+    // Once the first check is over, a click checks again.
+    Click(*f.ButtonCheckNow);
+    EXPECT_EQ(Requests("/files/twice.ini"), asked + 2);
 }
 
 TEST_F(UpdateCheckTest, MalformedVersionIsReportedAndTheButtonComesBack) {
@@ -190,7 +298,9 @@ TEST_F(UpdateCheckTest, UnwritableSetupPathIsReportedAndTheProgramComesBack) {
     boxes->SetAnswer(IDYES);
     Click(*f.ButtonCheckNow);
     ASSERT_EQ(boxes->Shown().size(), 2u);
-    EXPECT_EQ(boxes->Shown()[1].Text, "Unable to create file \"" + Narrow(TempFolder()) + "\"");
+    EXPECT_THAT(boxes->Shown()[1].Text,
+                ::testing::StartsWith("Unable to create file \"" + Narrow(TempFolder()) + "Grinpad-"));
+    EXPECT_TRUE(PrivateFolders().empty());
     EXPECT_TRUE(f.ButtonCheckNow->Enabled());
     EXPECT_TRUE(IsWindowVisible(f.Handle())) << "the window is back";
     EXPECT_TRUE(f.TrayIcon->Visible()) << "the tray icon is back";

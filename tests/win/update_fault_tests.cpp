@@ -1,11 +1,16 @@
 // The update check's fault table on the real main window, against the loopback server and
 // proxies: a server that refuses, resets, answers slowly or never, cuts its body short,
-// sends nothing, several megabytes, garbage or a version with letters; setup names with
-// folders, "..", empty, naming a device, too long; a proxy that refuses or wants other
-// credentials. For each row: the label and any message, what is saved or started, and that
-// a check against a good server works afterwards.
+// sends nothing, more than the update information may hold, a body that never ends or
+// trickles for ever or is announced larger than allowed, garbage, a byte-order mark or a
+// version with letters; the same faults for the setup after Yes; setup names with folders,
+// "..", empty, naming a device, too long; a proxy that refuses or wants other credentials.
+// For each row: the label and any message, what is saved or started, that memory stays
+// bounded, and that a check against a good server works afterwards.
 
 #include <gmock/gmock.h>
+#include <windows.h>
+
+#include <psapi.h>
 
 #include <random>
 
@@ -34,6 +39,43 @@ std::string Info(const std::string& version, const std::string& setupFile, const
 
 std::wstring TempFolder() { return Widen(TempFolderWithDelimiter(EnvironmentTempFolder())); }
 
+// The setups' private folders in the temporary folder.
+std::vector<std::wstring> PrivateFolders() {
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((TempFolder() + L"Grinpad-*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return found;
+    do found.push_back(TempFolder() + data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
+void RemovePrivateFolders() {
+    for (const std::wstring& folder : PrivateFolders()) {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do DeleteFileW((folder + L"\\" + data.cFileName).c_str());
+            while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
+// The working set of this process, in bytes.
+std::size_t WorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+}
+
+// Short bounds, so that the rows that reach them do so quickly: 64 KiB of update information
+// as the program has it, 1 MiB of setup, and a few seconds for each.
+const TUpdateLimits kTestLimits{{64 * 1024, 4000}, {1 << 20, 4000}};
+
 }  // namespace
 
 class UpdateFaultTest : public MainFormTest {
@@ -46,10 +88,14 @@ protected:
         DeleteFileW(record.c_str());
         SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", record.c_str());
         WriteServedFile("good.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
+        RemovePrivateFolders();
+        UpdateCheckLimits = kTestLimits;
     }
     void TearDown() override {
         SetConnectionHook({});
         SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", nullptr);
+        UpdateCheckLimits = TUpdateLimits{};
+        RemovePrivateFolders();
         MainFormTest::TearDown();
     }
 
@@ -79,8 +125,13 @@ protected:
         EXPECT_FALSE(f.SkipCloseConfirm());
     }
 
-    bool SetupStarted() {
-        Sleep(300);
+    // Whether the setup stand-in recorded its start within `bound` milliseconds: it writes
+    // its record at once when it starts.
+    bool SetupStarted(int bound) {
+        for (int waited = 0; waited < bound; waited += 50) {
+            if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+            Sleep(50);
+        }
         return GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
@@ -99,6 +150,7 @@ TEST_F(UpdateFaultTest, ServerFaults) {
     for (char& c : garbage) c = static_cast<char>(random());
     WriteServedFile("garbage.ini", garbage);
     WriteServedFile("letters.ini", Info("1.0.0.11a", "x.exe", "/files/x.exe"));
+    WriteServedFile("marked.ini", "\xEF\xBB\xBF" + Info("1.0.0.116", "x.exe", "/files/x.exe"));
 
     struct Row {
         const char* what;
@@ -114,7 +166,11 @@ TEST_F(UpdateFaultTest, ServerFaults) {
         {"never answering", ServerUrl("/hang"), "Download failed.", ""},
         {"a truncated body", ServerUrl("/truncated"), "Download failed.", ""},
         {"an empty body", ServerUrl("/empty"), "Grinpad is up to date.", ""},
-        {"several megabytes", ServerUrl("/files/big.ini"), "New version 1.0.0.116!", ""},
+        {"several megabytes", ServerUrl("/files/big.ini"), "Download failed.", ""},
+        {"a body that never ends", ServerUrl("/endless"), "Download failed.", ""},
+        {"a body that trickles for ever", ServerUrl("/trickle"), "Download failed.", ""},
+        {"a body announced larger than allowed", ServerUrl("/huge"), "Download failed.", ""},
+        {"a byte-order mark before the information", ServerUrl("/files/marked.ini"), "New version 1.0.0.116!", ""},
         {"garbage instead of INI", ServerUrl("/files/garbage.ini"), "Grinpad is up to date.", ""},
         {"a version with letters", ServerUrl("/files/letters.ini"), "Comparing versions...",
          "\"11a\" is an invalid integer"},
@@ -124,10 +180,12 @@ TEST_F(UpdateFaultTest, ServerFaults) {
         TFormMain& f = CreateOnline("");
         UpdateUrlHead = row.address;
         HttpTimeoutMs = 3000;
+        const std::size_t memory = WorkingSet();
         const DWORD start = GetTickCount();
         Click(*f.ButtonCheckNow);
         const DWORD took = GetTickCount() - start;
         EXPECT_LT(took, 15000u) << "the check must not hang";
+        EXPECT_LT(WorkingSet(), memory + (16u << 20)) << "memory grew by " << (WorkingSet() - memory);
         EXPECT_EQ(f.LabelUpdate->Caption(), row.label);
         EXPECT_TRUE(f.ButtonCheckNow->Enabled());
         if (row.message.empty()) {
@@ -143,12 +201,51 @@ TEST_F(UpdateFaultTest, ServerFaults) {
     }
 }
 
+TEST_F(UpdateFaultTest, SetupDownloadFaults) {
+    // After Yes the setup cannot be had: the user is told, nothing is left on disk, the
+    // program comes back and goes on.
+    WriteServedFile("two-megabytes.exe", std::string(2 << 20, 'x'));
+    struct Row {
+        const char* what;
+        std::string address;
+    };
+    const std::vector<Row> rows = {
+        {"refusing", "http://127.0.0.1:1/setup.exe"},
+        {"not found", ServerUrl("/files/missing.exe")},
+        {"cut short", ServerUrl("/truncated")},
+        {"a body that never ends", ServerUrl("/endless")},
+        {"a body that trickles for ever", ServerUrl("/trickle")},
+        {"a body announced larger than allowed", ServerUrl("/huge")},
+        {"a body larger than allowed", ServerUrl("/files/two-megabytes.exe")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteServedFile("setup-faults.ini", "[CurrentVersions]\r\nGrinpad=1.0.0.116\r\n[DownloadURL]\r\nGrinpad=" +
+                                                row.address + "\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n");
+        TFormMain& f = CreateOnline("/files/setup-faults.ini");
+        HttpTimeoutMs = 3000;
+        boxes->SetAnswer(IDYES);
+        const std::size_t memory = WorkingSet();
+        const DWORD start = GetTickCount();
+        Click(*f.ButtonCheckNow);
+        EXPECT_LT(GetTickCount() - start, 15000u) << "the update must not hang";
+        EXPECT_LT(WorkingSet(), memory + (16u << 20)) << "memory grew by " << (WorkingSet() - memory);
+        ASSERT_EQ(boxes->Shown().size(), 2u);
+        EXPECT_EQ(boxes->Shown()[1].Text, "The update could not be downloaded.");
+        EXPECT_TRUE(PrivateFolders().empty()) << "the partial setup was left on disk";
+        EXPECT_TRUE(IsWindowVisible(f.Handle()));
+        EXPECT_TRUE(f.TrayIcon->Visible());
+        EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");
+        boxes->SetAnswer(IDNO);
+        ExpectAGoodCheckAfterwards(f);
+    }
+}
+
 TEST_F(UpdateFaultTest, SetupNames) {
-    const std::wstring temp = TempFolder();
     struct Row {
         const char* what;
         std::string name;
-        bool saved;  // saved (and, being signed, started) under its last part
+        bool saved;  // saved (and, being the publisher's, started) under its last part
         std::wstring savedAs;
     };
     const std::string tooLong(300, 'n');
@@ -168,20 +265,22 @@ TEST_F(UpdateFaultTest, SetupNames) {
         WriteServedFile("names.ini", Info("1.0.0.116", row.name, "/files/setup-signed.exe"));
         TFormMain& f = CreateOnline("/files/names.ini");
         DeleteFileW(record.c_str());
-        if (!row.savedAs.empty()) DeleteFileW((temp + row.savedAs).c_str());
+        RemovePrivateFolders();
         boxes->SetAnswer(IDYES);
         Click(*f.ButtonCheckNow);
         if (row.saved) {
-            EXPECT_EQ(ReadWholeFile(temp + row.savedAs), ReadWholeFile(ServedFile("setup-signed.exe")));
-            EXPECT_TRUE(SetupStarted());
+            const std::vector<std::wstring> folders = PrivateFolders();
+            ASSERT_EQ(folders.size(), 1u);
+            EXPECT_EQ(ReadWholeFile(folders[0] + L"\\" + row.savedAs), ReadWholeFile(ServedFile("setup-signed.exe")));
+            EXPECT_TRUE(SetupStarted(10000));
             EXPECT_TRUE(f.SkipCloseConfirm()) << "the program ends for the update";
-            DeleteFileW((temp + row.savedAs).c_str());
             continue;
         }
         // Refused as a file that cannot be created; nothing runs; the program comes back.
         ASSERT_EQ(boxes->Shown().size(), 2u);
         EXPECT_THAT(boxes->Shown()[1].Text, HasSubstr("Unable to create file \""));
-        EXPECT_FALSE(SetupStarted());
+        EXPECT_TRUE(PrivateFolders().empty());
+        EXPECT_FALSE(SetupStarted(1000));
         EXPECT_TRUE(IsWindowVisible(f.Handle()));
         EXPECT_TRUE(f.TrayIcon->Visible());
         EXPECT_EQ(f.LabelUpdate->Caption(), "New version 1.0.0.116!");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Test harness for the Windows build under Wine.
-#   harness.sh start STATE_DIR   make the throwaway prefix (once per build), start Xvfb and a
-#                                persistent wineserver for the tests
+#   harness.sh start STATE_DIR   make the build's prefix (once per build tree, then reused),
+#                                start Xvfb, and make sure a Wine session of this prefix runs
+#                                in the caller's network namespace with its desktop held open;
+#                                idempotent, and cheap when the session is already up
 #   harness.sh stop STATE_DIR    stop everything that start started
 #   harness.sh env STATE_DIR     print the environment the tests run with
 #   harness.sh prefix DIR        make a plain prefix (no virtual desktop, no display of its
@@ -32,22 +34,48 @@ wineserver_cmd() {
     else echo /usr/lib/wine/wineserver; fi
 }
 
+# The Xvfb of this build tree. Its display number is the tree's own (derived from the state
+# folder's path) and checked free in the file system: the server's abstract socket is private
+# to the network namespace it runs in, but a test that runs in a namespace of its own (the
+# update tests, the benchmark's online row) reaches it through /tmp/.X11-unix/X<n>, which all
+# namespaces share. A number another X server uses would send those tests to that server.
 start_xvfb() {
     if [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
         return
     fi
-    # Let Xvfb pick a free display and tell us which one.
-    local fifo="$state/xvfb.displayfd"
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    # -noreset: a server that resets when its last client leaves breaks the clients that
-    # connect at that moment (a test that restarts Wine meets exactly that).
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac 3>"$fifo" </dev/null >"$state/xvfb.log" 2>&1 &
-    echo $! >"$state/xvfb.pid"
-    local n
-    read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
-    rm -f "$fifo"
-    echo ":$n" >"$state/display"
+    local base n got pid fifo="$state/xvfb.displayfd" token
+    base=$(($(printf '%s' "$state" | cksum | cut -d' ' -f1) % 800 + 100))
+    for n in $(seq "$base" $((base + 40))); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        rm -f "$fifo"
+        mkfifo "$fifo"
+        # -noreset: a server that resets when its last client leaves breaks the clients that
+        # connect at that moment.
+        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac 3>"$fifo" </dev/null >"$state/xvfb.log" 2>&1 &
+        pid=$!
+        got=
+        read -r -t 20 got <"$fifo" || true
+        rm -f "$fifo"
+        if [ "$got" != "$n" ]; then
+            kill "$pid" 2>/dev/null || true
+            continue
+        fi
+        # Where namespaces can be made, check that the socket file leads to this server.
+        if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+            token="$state $pid"
+            DISPLAY=":$n" xprop -root -f _GRINPAD_TEST_DISPLAY 8s -set _GRINPAD_TEST_DISPLAY "$token" 2>/dev/null
+            if ! unshare -n env DISPLAY=":$n" xprop -root _GRINPAD_TEST_DISPLAY 2>/dev/null | grep -qF "\"$token\""; then
+                kill "$pid" 2>/dev/null || true
+                continue
+            fi
+        fi
+        echo "$pid" >"$state/xvfb.pid"
+        echo ":$n" >"$state/display"
+        return
+    done
+    echo "Xvfb did not start on a display of its own (tried :$base to :$((base + 40)))" >&2
+    cat "$state/xvfb.log" >&2
+    exit 1
 }
 
 # A prefix made by Debian's Wine has none of Wine's own TrueType fonts: frames then draw
@@ -95,26 +123,105 @@ REG
     touch "$state/prefix.ready"
 }
 
+# The session is up when the desktop holder started by this harness still runs, and runs in
+# the caller's network namespace (a test that needs Wine "online" runs a session of its own in
+# a namespace of its own; one that was stopped half-way may leave that session behind).
+# A Wine process of this prefix runs in the caller's network namespace.
+runs_here() {
+    [ -n "$1" ] && kill -0 "$1" 2>/dev/null || return 1
+    [ "$(readlink "/proc/$1/ns/net" 2>/dev/null)" = "$(readlink /proc/self/ns/net)" ] || return 1
+    tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
+}
+# The prefix's wineserver and the desktop holder both run here. (The holder alone is not
+# enough: just after its server was stopped, it still runs for a moment.)
+session_up() {
+    local pid server
+    pid=$(cat "$state/desktop.pid" 2>/dev/null) || return 1
+    runs_here "$pid" || return 1
+    for server in $(pgrep -f '^[^ ]*wineserver' 2>/dev/null); do
+        runs_here "$server" && return 0
+    done
+    return 1
+}
+
+# Starts the desktop holder (desktopholder.exe, built into STATE_DIR) and waits for it to
+# report the desktop usable. Bringing up the desktop can fail on a busy machine (Wine waits
+# ten seconds for its desktop process); only on Wine's own word for that is it tried again,
+# and the retry is noted in the build's artifacts/retries.log. Without the holder (a build
+# that has not made it yet) the desktop is left to Wine, which closes it whenever no program
+# uses it.
+hold_desktop() {
+    local holder="$state/desktopholder.exe" log="$state/desktop.log" pid attempt evidence
+    rm -f "$state/desktop.pid"
+    [ -f "$holder" ] || { echo "note: no desktop holder in $state; the desktop is not held open" >&2; return 0; }
+    for attempt in 1 2 3; do
+        WINEDEBUG=-all,err+winediag "$(wine_cmd)" "$holder" </dev/null >"$log" 2>&1 &
+        pid=$!
+        for _ in $(seq 1 600); do
+            grep -q '^READY' "$log" 2>/dev/null && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        if grep -q '^READY' "$log"; then
+            echo "$pid" >"$state/desktop.pid"
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        local status=0
+        wait "$pid" 2>/dev/null || status=$?
+        echo "desktop holder ended with status $status" >>"$log"
+        evidence=$(grep -m1 -E 'err:winediag:nodrv_CreateWindow|explorer process failed to start' "$log") || break
+        mkdir -p "$state/../artifacts"
+        echo "$(date '+%F %T') harness: retried bringing up the Wine desktop; evidence: $evidence" >>"$state/../artifacts/retries.log"
+        echo "note: the Wine desktop did not come up ($evidence); trying again" >&2
+        "$(wineserver_cmd)" -k 2>/dev/null || true
+        "$(wineserver_cmd)" -w 2>/dev/null || true
+        "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
+    done
+    echo "the Wine desktop did not come up:" >&2
+    cat "$log" >&2
+    exit 1
+}
+
 case "$cmd" in
 start)
+    # One start at a time (ctest -j may run several tests that each make sure of the session);
+    # the lock is not handed down to the servers and programs started here.
+    if [ -z "${GRINPAD_HARNESS_LOCKED:-}" ]; then
+        GRINPAD_HARNESS_LOCKED=1 exec flock -o "$state/harness.lock" "$0" start "$state"
+    fi
     start_xvfb
     export DISPLAY
     DISPLAY=$(cat "$state/display")
     make_prefix
+    if session_up; then
+        echo "wine harness ready on display $DISPLAY, prefix $WINEPREFIX (session already up)"
+        exit 0
+    fi
+    # Whatever runs in this prefix now (a server of another namespace, programs a stopped test
+    # left behind) ends here, and the session starts afresh.
+    "$(wineserver_cmd)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -w 2>/dev/null || true
     # A program a test registered to run at log-on must not start with this session: take
     # its Run value out of the stored registry before the server loads it.
     if [ -f "$WINEPREFIX/user.reg" ]; then sed -i '/^"Grinpad"=/d' "$WINEPREFIX/user.reg"; fi
-    # Keep one wineserver (and with it the desktop) alive for the whole run.
+    # One wineserver for the whole run.
     "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
     # Start the prefix's background services now, with our output closed: started later by a
     # test, they would inherit the test runner's pipes and hold them open to the end.
     "$(wine_cmd)" wineboot </dev/null >>"$state/wineboot.log" 2>&1 || true
+    # And one desktop for the whole run: Wine would close it each time no program uses it.
+    hold_desktop
     echo "wine harness ready on display $DISPLAY, prefix $WINEPREFIX"
     ;;
 stop)
     if [ -d "$WINEPREFIX" ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
+    rm -f "$state/desktop.pid"
     if [ -f "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+        pid=$(cat "$state/xvfb.pid")
+        kill "$pid" 2>/dev/null || true
+        # Gone, with its socket file, before anything starts another.
+        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         rm -f "$state/xvfb.pid" "$state/display"
     fi
     echo "wine harness stopped"

@@ -7,10 +7,17 @@
 //   updatedriver close TITLE          asks the top-level window to close (WM_CLOSE)
 //   updatedriver page TITLE INDEX     turns that window's pages to page INDEX, as a click on
 //                                     its tab does (TCM_SETCURFOCUS); exits 1 without pages
+//   updatedriver click TITLE BUTTON   clicks a button (its text without "&") inside the
+//                                     top-level window whose caption starts with TITLE, as a
+//                                     user's click notifies its parent; the notice is posted
+//   updatedriver password TEXT        stores TEXT as the program's proxy password, protected
+//                                     for this user as the program stores it
 // Carriage returns and line feeds inside a text are printed as \r and \n.
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <string>
@@ -102,6 +109,24 @@ std::wstring WithoutAmpersand(std::wstring text) {
     return out;
 }
 
+// The proxy password as the program keeps it: its UTF-8 bytes protected for this user
+// (CryptProtectData, no additional entropy), a REG_BINARY value of the options key.
+int StorePassword(const std::wstring& password) {
+    const std::string bytes = Utf8(password);
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return 1;
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Grinpad\\Options", 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExW(key, L"ProxyPass", 0, REG_BINARY, out.pbData, out.cbData);
+        RegCloseKey(key);
+    }
+    LocalFree(out.pbData);
+    return result == ERROR_SUCCESS ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -110,6 +135,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::wstring command = argv[1];
+    if (command == L"password") return StorePassword(argv[2]);
     const bool dialog = command == L"dialog" || command == L"press";
     HWND top = FindTopWindow(argv[2], dialog);
     if (!top) return 1;
@@ -134,6 +160,18 @@ int wmain(int argc, wchar_t** argv) {
             if (ClassOf(child) == L"SysTabControl32") {
                 SendMessageW(child, TCM_SETCURFOCUS, static_cast<WPARAM>(_wtoi(argv[3])), 0);
                 return 0;
+            }
+        }
+        return 1;
+    }
+    if (command == L"click" && argc == 4) {
+        for (HWND child : Children(top)) {
+            if (ClassOf(child) == L"Button" && WithoutAmpersand(TextOf(child)) == argv[3]) {
+                if (!IsWindowEnabled(child)) return 1;
+                return PostMessageW(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(child))
+                           ? 0
+                           : 1;
             }
         }
         return 1;

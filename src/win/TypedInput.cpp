@@ -1,0 +1,93 @@
+#include "TypedInput.h"
+
+#include <vector>
+
+#include "ScopedHandles.h"
+
+namespace grinpad {
+
+namespace {
+
+TSendInput& SendInputHook() {
+    static TSendInput hook;
+    return hook;
+}
+
+// The integrity level of a process (its mandatory label's last sub-authority), or 0 when it
+// cannot be read.
+DWORD IntegrityLevel(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return 0;
+    UniqueHandle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+    if (size == 0) return 0;
+    std::vector<BYTE> buffer(size);
+    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) return 0;
+    const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+    const UCHAR count = *GetSidSubAuthorityCount(label->Label.Sid);
+    if (count == 0) return 0;
+    return *GetSidSubAuthority(label->Label.Sid, count - 1u);
+}
+
+// Handles the messages other threads send to this one (and only those) while waiting.
+void WaitHandlingSentMessages(DWORD milliseconds) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_SENDMESSAGE, 0);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+}  // namespace
+
+void SetSendInput(TSendInput sendInput) { SendInputHook() = std::move(sendInput); }
+
+bool BringToFront(HWND window, DWORD timeoutMs) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (!top || !IsWindow(top)) return false;
+    if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
+    SetForegroundWindow(top);
+    const DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        const bool inFront = GetForegroundWindow() == top;
+        if (inFront && GetGUIThreadInfo(thread, &info) && info.hwndActive == top && info.hwndFocus) return true;
+        if (GetTickCount64() >= deadline) return inFront;
+        WaitHandlingSentMessages(10);
+    }
+}
+
+bool RefusesInputFromHere(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == 0) return false;
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    // A process this one may not even query is one it may not send input to either.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    const DWORD theirs = IntegrityLevel(process.get());
+    const DWORD ours = IntegrityLevel(GetCurrentProcess());
+    return theirs != 0 && ours != 0 && theirs > ours;
+}
+
+bool SendTypedText(std::wstring_view text) {
+    std::vector<INPUT> inputs;
+    inputs.reserve(text.size() * 2);
+    for (wchar_t unit : text) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wScan = unit;
+        down.ki.dwFlags = KEYEVENTF_UNICODE;
+        INPUT up = down;
+        up.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    if (inputs.empty()) return true;
+    const UINT count = static_cast<UINT>(inputs.size());
+    const UINT sent = SendInputHook() ? SendInputHook()(count, inputs.data(), sizeof(INPUT))
+                                      : SendInput(count, inputs.data(), sizeof(INPUT));
+    return sent == count;
+}
+
+}  // namespace grinpad

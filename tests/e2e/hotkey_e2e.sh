@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Summon by hotkey against a program nobody here wrote: Wine's own Notepad is in front with
+# the caret in its text; the chord is pressed with real key events (xdotool in the test's X
+# display); "wi" and Enter type "(wink)" into Notepad, read back through WM_GETTEXT of its
+# edit control, with Grinpad back in the tray and the clipboard's sequence number unchanged.
+# Then the chord and Esc: back to Notepad, nothing typed. Last, a chord that another program
+# holds first: Grinpad says so, starts, and works without it.
+#
+#   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WININFO_EXE CLIPTEXT_EXE UPDATEDRIVER_EXE BUILD_DIR
+#
+# Screenshots are kept in BUILD_DIR/artifacts.
+set -euo pipefail
+
+wine_run=${1:?wine-run.sh}
+grinpad_exe=${2:?Grinpad.exe}
+probe_exe=${3:?hotkeyprobe.exe}
+wininfo_exe=${4:?wininfo.exe}
+cliptext_exe=${5:?cliptext.exe}
+driver_exe=${6:?updatedriver.exe}
+build_dir=${7:?build directory}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+WINE_RUN=$wine_run
+BUILD_DIR=$build_dir
+WININFO=$wininfo_exe
+DRIVER=$driver_exe
+. "$(dirname "$0")/lib.sh"
+e2e_display || fail "no display: is the wine fixture running?"
+
+work=$(mktemp -d "$build_dir/hotkey-e2e.XXXXXX")
+artifacts="$build_dir/artifacts"
+mkdir -p "$artifacts"
+notepad_title="Untitled - Notepad"
+chord=ctrl+shift+F11
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    e2e_reset_settings
+}
+trap cleanup EXIT
+set -E
+trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
+
+probe() { { "$wine_run" "$probe_exe" "$@" 2>/dev/null || true; } | tr -d '\r'; }
+# wininfo's first line for the title, or nothing while there is no such window.
+info() { { "$wine_run" "$wininfo_exe" "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
+clipboard() { { "$wine_run" "$cliptext_exe" 2>/dev/null || true; } | tr -d '\r'; }
+shot() { import -window root -display "$DISPLAY" "$artifacts/$1" 2>/dev/null || echo "note: no screenshot $1" >&2; }
+
+# Waits up to 15 s until the command prints exactly the text; fails with what it printed.
+expect_output() {
+    local want=$1 what=$2 got=""
+    shift 2
+    for _ in $(seq 1 75); do
+        got=$("$@" || true)
+        [ "$got" = "$want" ] && { echo "$what: $got"; return 0; }
+        sleep 0.2
+    done
+    fail "$what is \"$got\", wanted \"$want\""
+}
+
+# Waits until Grinpad's window is shown in front (1) or hidden (0).
+grinpad_shown() {
+    local want=$1 line=""
+    for _ in $(seq 1 75); do
+        line=$(info Grinpad)
+        set -- $line
+        if [ "$want" = 1 ] && [ "${2:-}" = 1 ] && [ "${3:-}" = 0 ] && [ "${4:-}" = 1 ]; then return 0; fi
+        if [ "$want" = 0 ] && [ "${2:-}" = 0 ]; then return 0; fi
+        sleep 0.2
+    done
+    fail "Grinpad's window is \"$line\", wanted $([ "$want" = 1 ] && echo "shown in front" || echo "hidden")"
+}
+
+# Clicks the middle of a window (by wininfo's rectangle, on the virtual desktop's X window).
+click_into() {
+    local line desktop
+    line=$(info "$1")
+    [ -n "$line" ] || fail "no window \"$1\""
+    set -- $line
+    desktop=$(e2e_desktop_window || true)
+    [ -n "$desktop" ] || fail "no Wine desktop window"
+    eval "$(xdotool getwindowgeometry --shell "$desktop")"
+    xdotool mousemove $((X + ($6 + $8) / 2)) $((Y + ($7 + $9) / 2)) click 1
+}
+
+close_grinpad() {
+    "$wine_run" "$driver_exe" close Grinpad >/dev/null 2>&1 || return 0
+    e2e_wait_dialog Confirm >/dev/null || fail "no close question"
+    "$wine_run" "$driver_exe" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
+    for _ in $(seq 1 75); do
+        [ -n "$(info Grinpad)" ] || return 0
+        sleep 0.2
+    done
+    fail "Grinpad did not end"
+}
+
+e2e_reset_settings
+e2e_set_options AutoUpdate=0 StartIconized=1 AlwaysOnTop=0 SnapToGrid=0 HideOnMinimize=1 AutoRun=0 ||
+    fail "could not set the options"
+[ -z "$(info Grinpad)" ] || fail "a Grinpad window is already open; stop it first"
+
+# Wine's own Notepad, and Grinpad hidden in the tray (its hotkey: the default, nothing stored).
+e2e_start_windowed "$notepad_title" "$work/notepad.out" notepad.exe
+pids+=("$E2E_PID")
+e2e_wait_window "$notepad_title" visible >/dev/null || fail "Notepad did not open"
+"$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad.out" 2>&1 &
+pids+=($!)
+e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
+grinpad_shown 0
+sleep 1
+
+# Notepad in front, the caret in its text: a real click into it.
+click_into "$notepad_title"
+expect_output "$notepad_title" "window in front" probe foreground
+sequence=$(probe clipseq)
+[ -n "$sequence" ] || fail "no clipboard sequence number"
+
+# 1. The chord, "wi", Enter: "(wink)" typed into Notepad, Grinpad back in the tray.
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+expect_output "Enter types (smile) into Notepad" "status bar" probe status Grinpad
+shot hotkey-summoned.png
+xdotool type --delay 150 wi
+expect_output "Enter types (wink) into Notepad" "status bar" probe status Grinpad
+xdotool key Return
+expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
+grinpad_shown 0
+expect_output "$notepad_title" "window in front" probe foreground
+expect_output "$sequence" "clipboard sequence number" probe clipseq
+
+# 2. The chord, then Esc: back to Notepad, nothing typed.
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+xdotool key Escape
+grinpad_shown 0
+expect_output "$notepad_title" "window in front" probe foreground
+expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number" probe clipseq
+close_grinpad
+
+# 3. Another program holds the chord first: Grinpad says so, and works without it.
+"$wine_run" "$probe_exe" hold 6 122 120 "$work/holder.log" </dev/null >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 75); do grep -q . "$work/holder.log" 2>/dev/null && break; sleep 0.2; done
+[ "$(head -n 1 "$work/holder.log" 2>/dev/null | tr -d '\r')" = READY ] ||
+    fail "the holder could not take the chord: $(cat "$work/holder.log" 2>/dev/null)"
+e2e_set_options StartIconized=0
+"$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-2.out" 2>&1 &
+pids+=($!)
+grinpad_shown 1
+expect_output "Ctrl+Shift+F11 is in use by another program" "status bar" probe status Grinpad
+shot hotkey-in-use.png
+# The Tools page says it too (its windows are made when it is first shown: turned to, as a
+# user reading it does, and back to the board).
+"$wine_run" "$driver_exe" page Grinpad 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+"$wine_run" "$driver_exe" texts Grinpad 2>/dev/null | tr -d '\r' | grep -qx "Ctrl+Shift+F11 is in use by another program" ||
+    fail "the Tools page does not say the chord is in use"
+"$wine_run" "$driver_exe" page Grinpad 0 >/dev/null 2>&1 || fail "could not turn back to the Main page"
+# It works: a click on its status bar, Tab to the board, Enter copies the first picture.
+line=$(info Grinpad)
+set -- $line
+desktop=$(e2e_desktop_window || true)
+[ -n "$desktop" ] || fail "no Wine desktop window"
+eval "$(xdotool getwindowgeometry --shell "$desktop")"
+xdotool mousemove $((X + $6 + 60)) $((Y + $9 - 12)) click 1
+sleep 0.5
+xdotool key --delay 200 Tab Return
+expect_output "UNICODE (smile)"$'\n'"TEXT (smile)" "clipboard" clipboard
+# The chord reaches the program that holds it, and Grinpad stays as it is.
+xdotool key --clearmodifiers "$chord"
+for _ in $(seq 1 50); do grep -q HOTKEY "$work/holder.log" && break; sleep 0.2; done
+grep -q HOTKEY "$work/holder.log" || fail "the chord did not reach the program that holds it"
+grinpad_shown 1
+close_grinpad
+echo "PASS"
