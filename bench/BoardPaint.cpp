@@ -19,21 +19,11 @@
 #include "BoardPainter.h"
 #include "Controls.h"
 #include "ResourceIds.h"
+#include "Timing.h"
 
 using namespace grinpad;
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -87,24 +77,24 @@ int wmain(int argc, wchar_t** argv) {
     blit();
     std::vector<double> repaints, blits, ratios, renders, drawn;
     for (int run = 0; run < 5; ++run) {
-        double t0 = Now();
+        double t0 = NowMicroseconds();
         for (int r = 0; r < rounds; ++r) repaint();
-        const double perRepaint = (Now() - t0) / rounds;
-        t0 = Now();
+        const double perRepaint = (NowMicroseconds() - t0) / rounds;
+        t0 = NowMicroseconds();
         for (int r = 0; r < rounds; ++r) blit();
-        const double perBlit = (Now() - t0) / rounds;
+        const double perBlit = (NowMicroseconds() - t0) / rounds;
         repaints.push_back(perRepaint);
         blits.push_back(perBlit);
         ratios.push_back(perRepaint / perBlit);
         // A size change: the painter makes its picture again.
-        t0 = Now();
+        t0 = NowMicroseconds();
         TBoardPainter fresh(images);
         fresh.Paint(target, area, width, height, colour);
         GdiFlush();
-        renders.push_back(Now() - t0);
-        t0 = Now();
+        renders.push_back(NowMicroseconds() - t0);
+        t0 = NowMicroseconds();
         drawEach();
-        drawn.push_back(Now() - t0);
+        drawn.push_back(NowMicroseconds() - t0);
     }
     std::printf("board_repaint_us=%.2f bitblt_us=%.2f ratio=%.2f render_us=%.0f drawn_us=%.0f\n", Median(repaints),
                 Median(blits), Median(ratios), Median(renders), Median(drawn));

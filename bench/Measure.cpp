@@ -20,59 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "Timing.h"
+#include "WindowFinding.h"
+
+using namespace grinpad::test;
+
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-struct TFind {
-    DWORD ProcessId;
-    HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
-    auto& find = *reinterpret_cast<TFind*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == find.ProcessId && IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
-        find.Found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK AnyUnpainted(HWND hwnd, LPARAM param) {
-    if (IsWindowVisible(hwnd) && GetUpdateRect(hwnd, nullptr, FALSE)) {
-        *reinterpret_cast<bool*>(param) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-bool Painted(HWND hwnd) {
-    if (GetUpdateRect(hwnd, nullptr, FALSE)) return false;
-    bool unpainted = false;
-    EnumChildWindows(hwnd, AnyUnpainted, reinterpret_cast<LPARAM>(&unpainted));
-    return !unpainted;
-}
-
-BOOL CALLBACK FindTabs(HWND hwnd, LPARAM param) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    if (std::wstring(name) == WC_TABCONTROLW) {
-        *reinterpret_cast<HWND*>(param) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 double CpuMs(HANDLE process) {
     FILETIME created, exited, kernel, user;
@@ -138,23 +91,14 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    const double start = Now();
+    const double start = NowMilliseconds();
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         std::fprintf(stderr, "cannot start the program (%lu)\n", GetLastError());
         return 1;
     }
     WaitForInputIdle(pi.hProcess, 30000);
-    TFind find{pi.dwProcessId};
-    double ready = -1;
-    for (int tries = 0; tries < 15000; ++tries) {
-        find.Found = nullptr;
-        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&find));
-        if (find.Found && Painted(find.Found)) {
-            ready = Now();
-            break;
-        }
-        Sleep(1);
-    }
+    HWND main = WaitPainted(pi.dwProcessId);
+    const double ready = main ? NowMilliseconds() : -1;
     int result = 0;
     if (ready < 0) {
         std::fprintf(stderr, "the program showed no painted window\n");
@@ -179,14 +123,12 @@ int wmain(int argc, wchar_t** argv) {
                                  ready - start, static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
                                  static_cast<unsigned long long>(memory.PrivateUsage / 1024), startupCpu, idle);
         if (about) {
-            HWND tabs = nullptr;
-            EnumChildWindows(find.Found, FindTabs, reinterpret_cast<LPARAM>(&tabs));
             // Turning the page as a user does: the tab control notifies its parent. A window
             // without pages (the floor) is asked to start its own animation instead.
-            if (tabs)
-                SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0);
+            if (HWND tabs = FindTabControl(main))
+                TurnPage(tabs, 2);
             else
-                SendMessageW(find.Found, WM_APP + 2, 0, 0);
+                SendMessageW(main, WM_APP + 2, 0, 0);
             Sleep(1000);
             const double before = CpuMs(pi.hProcess);
             Mark("about_start");

@@ -12,62 +12,9 @@
 #include <cwchar>
 #include <string>
 
-namespace {
+#include "WindowFinding.h"
 
-struct TFind {
-    DWORD ProcessId;
-    HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
-    auto& find = *reinterpret_cast<TFind*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == find.ProcessId && IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
-        find.Found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK AnyUnpainted(HWND hwnd, LPARAM param) {
-    if (IsWindowVisible(hwnd) && GetUpdateRect(hwnd, nullptr, FALSE)) {
-        *reinterpret_cast<bool*>(param) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-bool Painted(HWND hwnd) {
-    if (GetUpdateRect(hwnd, nullptr, FALSE)) return false;
-    bool unpainted = false;
-    EnumChildWindows(hwnd, AnyUnpainted, reinterpret_cast<LPARAM>(&unpainted));
-    return !unpainted;
-}
-
-BOOL CALLBACK FindTabs(HWND hwnd, LPARAM param) {
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    if (std::wstring(name) == WC_TABCONTROLW) {
-        *reinterpret_cast<HWND*>(param) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Waits up to 15 s for the program's main window to be visible with nothing left to paint.
-HWND WaitPainted(DWORD processId) {
-    TFind find{processId};
-    for (int tries = 0; tries < 15000; ++tries) {
-        find.Found = nullptr;
-        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&find));
-        if (find.Found && Painted(find.Found)) return find.Found;
-        Sleep(1);
-    }
-    return nullptr;
-}
-
-}  // namespace
+using namespace grinpad::test;
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
@@ -90,10 +37,9 @@ int wmain(int argc, wchar_t** argv) {
         result = 1;
     } else {
         Sleep(1000);
-        HWND tabs = nullptr;
-        EnumChildWindows(main, FindTabs, reinterpret_cast<LPARAM>(&tabs));
+        HWND tabs = FindTabControl(main);
         for (int i = 2; i < argc && tabs; ++i) {
-            SendMessageW(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(_wtoi(argv[i])), 0);
+            TurnPage(tabs, _wtoi(argv[i]));
             if (!WaitPainted(pi.dwProcessId)) result = 1;
             Sleep(1000);
         }

@@ -50,8 +50,8 @@ if [ "$update" = 1 ] && [ -z "${GRINPAD_PROFILE_INNER:-}" ]; then
     if [ -f "$BUILD_DIR/wine/display" ] && kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
         shared=1
     fi
-    "$(e2e_wineserver)" -k 2>/dev/null || true
-    "$(e2e_wineserver)" -w 2>/dev/null || true
+    "$(wineserver_cmd)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -w 2>/dev/null || true
     rc=0
     GRINPAD_PROFILE_INNER=1 WINEPREFIX="$BUILD_DIR/wine/prefix" unshare -n "$0" "${args[@]}" || rc=$?
     if [ "$shared" = 1 ]; then "$harness" start "$BUILD_DIR/wine" >/dev/null; fi
@@ -61,13 +61,7 @@ server=
 feed=
 if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
     GRINPAD="$BUILD_DIR/tests/e2e/update-build/Grinpad.exe"
-    ip link set lo up
-    ip link add v0 type veth peer name v1
-    ip addr add 192.0.2.1/24 dev v0
-    ip addr add 192.0.2.2/24 dev v1
-    ip link set v0 up
-    ip link set v1 up
-    ip route add default via 192.0.2.2
+    e2e_online_network
 fi
 
 work=$(mktemp -d)
@@ -77,7 +71,7 @@ cleanup() {
     [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
     [ -n "$server" ] && kill "$server" 2>/dev/null || true
     [ -n "$feed" ] && rm -rf "$feed"
-    if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then "$(e2e_wineserver)" -k 2>/dev/null || true; fi
+    if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
     "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
     e2e_reset_settings
     if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/run-*.txt "$keep"/ 2>/dev/null || true; fi
@@ -93,7 +87,7 @@ fi
 if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
     # The fresh server of this namespace, and a loopback server whose update information
     # says "up to date".
-    "$(e2e_wineserver)" -p </dev/null >/dev/null 2>&1 || true
+    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
     "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
     feed=$(mktemp -d)
     mkdir -p "$feed/files"

@@ -31,11 +31,11 @@ BUILD_DIR=${1:-$root/build/windows}
 if [ ! -f "$BUILD_DIR/bench/benchmeasure.exe" ] || [ ! -f "$BUILD_DIR/src/win/Grinpad.exe" ]; then
     (cd "$root" && cmake --preset windows >/dev/null &&
         cmake --build --preset windows --target Grinpad GrinpadUpdateE2E grinpad_floor benchmeasure boardpaint \
-            desktopholder wininfo >/dev/null)
+            desktopholder wintool >/dev/null)
 fi
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 WINE_RUN="$BUILD_DIR/wine-run.sh"
-WININFO="$BUILD_DIR/tests/e2e/wininfo.exe"
+WINTOOL="$BUILD_DIR/tests/e2e/wintool.exe"
 # The version and the update test port, as the build states them (test-settings.sh).
 . "$root/tests/e2e/lib.sh"
 : "${GRINPAD_VERSION:?no test-settings.sh in $BUILD_DIR: configure the build again}"
@@ -60,13 +60,7 @@ if [ -z "${GRINPAD_BENCH_INNER:-}" ] && [ "$(id -u)" = 0 ] && [ -f "$UPDATER" ] 
     exit $rc
 fi
 if [ -n "${GRINPAD_BENCH_INNER:-}" ]; then
-    ip link set lo up
-    ip link add v0 type veth peer name v1
-    ip addr add 192.0.2.1/24 dev v0
-    ip addr add 192.0.2.2/24 dev v1
-    ip link set v0 up
-    ip link set v1 up
-    ip route add default via 192.0.2.2
+    e2e_online_network
     online=1
 fi
 MEASURE="$BUILD_DIR/bench/benchmeasure.exe"
@@ -90,7 +84,7 @@ cleanup() {
     "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
     e2e_reset_settings
     # The namespace's own session ends with it.
-    if [ "$online" = 1 ]; then "$(e2e_wineserver)" -k 2>/dev/null || true; fi
+    if [ "$online" = 1 ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
     rm -rf "$work"
     if [ "$started_harness" = 1 ]; then "$harness" stop "$BUILD_DIR/wine" >/dev/null; fi
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset windows
-cmake --build --preset windows --target Grinpad wininfo boardlocator
+cmake --build --preset windows --target Grinpad wintool
 
 exe=build/windows/src/win/Grinpad.exe
 if [ -n "${DISPLAY:-}" ]; then

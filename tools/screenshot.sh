@@ -12,8 +12,7 @@ BUILD_DIR=$(cd "${1:?build dir}" && pwd)
 out=${2:?output png}
 page=${3:-main}
 WINE_RUN="$BUILD_DIR/wine-run.sh"
-WININFO="$BUILD_DIR/tests/e2e/wininfo.exe"
-WINCTL="$BUILD_DIR/tests/e2e/winctl.exe"
+WINTOOL="$BUILD_DIR/tests/e2e/wintool.exe"
 EXE="$BUILD_DIR/src/win/Grinpad.exe"
 harness="$here/../tests/wine/harness.sh"
 . "$here/../tests/e2e/lib.sh"
@@ -41,7 +40,7 @@ line=$(e2e_wait_window "Grinpad " visible) || { echo "Grinpad did not show its w
 read -r _ _ _ _ _ left top right bottom _ <<<"$line"
 desktop=$(e2e_desktop_window)
 [ -n "$desktop" ] || { echo "no Wine desktop window" >&2; exit 1; }
-board=$("$WINE_RUN" "$BUILD_DIR/tests/e2e/boardlocator.exe" "Grinpad " | tr -d '\r')
+board=$("$WINE_RUN" "$WINTOOL" board "Grinpad " | tr -d '\r')
 read -r bx by <<<"$board"
 # What the window should show: its three tabs, the page chosen and, on the Main page, the
 # status bar naming picture 5 ("wink").
@@ -54,7 +53,7 @@ shows() {
     local want got
     want=$(want_texts "$@" | sort)
     for _ in $(seq 1 50); do
-        got=$("$WINE_RUN" "$WINCTL" texts "Grinpad " 2>/dev/null | tr -d '\r')
+        got=$("$WINE_RUN" "$WINTOOL" bar "Grinpad " 2>/dev/null | tr -d '\r')
         if [ "$(grep -Fxf <(want_texts "$@") <<<"$got" | sort)" = "$want" ]; then return 0; fi
         sleep 0.2
     done

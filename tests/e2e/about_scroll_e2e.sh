@@ -3,13 +3,12 @@
 # Grinpad.exe taken a second apart differ on the About page, and are the same on the Main
 # page, both before the About page was shown and after the user has left it. The About
 # screenshots are kept in BUILD_DIR/artifacts.
-#   about_scroll_e2e.sh WINE_RUN GRINPAD_EXE WININFO_EXE BOARDLOCATOR_EXE BUILD_DIR
+#   about_scroll_e2e.sh WINE_RUN GRINPAD_EXE WINTOOL_EXE BUILD_DIR
 set -euo pipefail
 WINE_RUN=${1:?wine-run.sh}
 EXE=${2:?Grinpad.exe}
-WININFO=${3:?wininfo.exe}
-LOCATOR=${4:?boardlocator.exe}
-BUILD_DIR=${5:?build directory}
+WINTOOL=${3:?wintool.exe}
+BUILD_DIR=${4:?build directory}
 . "$(dirname "$0")/lib.sh"
 e2e_session
 e2e_display
@@ -40,7 +39,7 @@ line=$(e2e_wait_window "Grinpad " visible) || fail "Grinpad did not show its win
 read -r _ _ _ _ _ left top right bottom _ <<<"$line"
 desktop=$(e2e_desktop_window)
 [ -n "$desktop" ] || fail "no Wine desktop window"
-board=$("$WINE_RUN" "$LOCATOR" "Grinpad " | tr -d '\r')
+board=$("$WINE_RUN" "$WINTOOL" board "Grinpad " | tr -d '\r')
 read -r bx by <<<"$board"
 [ -n "$by" ] || fail "the board was not found"
 

@@ -2,7 +2,7 @@
 # Drags the sixth emoticon (column 5, row 0 of the board) out of a running program into
 # another program by real mouse input, once to the end and once cancelled with Escape.
 #
-#   drag_drop_e2e.sh WINE_RUN SOURCE_EXE DROPTARGET_EXE BUILD_DIR BOARDLOCATOR_EXE TITLE EXPECTED [SOURCE_ARGS...]
+#   drag_drop_e2e.sh WINE_RUN SOURCE_EXE DROPTARGET_EXE BUILD_DIR WINTOOL_EXE TITLE EXPECTED [SOURCE_ARGS...]
 #
 # WINE_RUN runs a Windows program in the build's prefix and display; SOURCE_EXE is the
 # program dragged from, found by its window caption starting with TITLE; EXPECTED is the
@@ -15,7 +15,7 @@ wine_run=${1:?wine-run.sh}
 source_exe=${2:?program to drag from}
 target_exe=${3:?droptarget.exe}
 build_dir=${4:?build directory}
-locator_exe=${5:?boardlocator.exe}
+wintool_exe=${5:?wintool.exe}
 title=${6:?window caption of the program to drag from}
 expected=${7:?expected dropped text}
 shift 7
@@ -77,7 +77,7 @@ wait_for_line 60 '^READY' || { show_log; fail "drop target did not get ready"; }
 # 2. The program to drag from; wait until its board can be found. A copy left running in
 # this prefix would take the start over (one instance per program) and the test would
 # drive the wrong process.
-if "$wine_run" "$locator_exe" "$title" >/dev/null 2>&1; then
+if "$wine_run" "$wintool_exe" board "$title" >/dev/null 2>&1; then
     fail "a window \"$title\" is already open (left running, or started from the Run key when the prefix started); stop it first"
 fi
 "$wine_run" "$source_exe" "${source_args[@]}" >"$work/source.out" 2>&1 &
@@ -87,7 +87,7 @@ deadline=$((SECONDS + 90))
 while [ -z "$board" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no window with caption \"$title\" appeared"
     sleep 0.5
-    board=$("$wine_run" "$locator_exe" "$title" 2>/dev/null | tr -d '\r') || board=""
+    board=$("$wine_run" "$wintool_exe" board "$title" 2>/dev/null | tr -d '\r') || board=""
 done
 read -r board_x board_y <<<"$board"
 echo "board of \"$title\" at $board_x,$board_y"

@@ -2,13 +2,12 @@
 # Saving fails as the program ends (the proxy password cannot be protected because the
 # system's cryptography provider is unavailable): the error is shown, the program still
 # ends, and a later start shows its window like any other.
-#   failed_save_e2e.sh WINE_RUN GRINPAD_EXE WININFO_EXE WINCTL_EXE BUILD_DIR
+#   failed_save_e2e.sh WINE_RUN GRINPAD_EXE WINTOOL_EXE BUILD_DIR
 set -euo pipefail
 WINE_RUN=$1
 EXE=$2
-WININFO=$3
-WINCTL=$4
-BUILD_DIR=$5
+WINTOOL=$3
+BUILD_DIR=$4
 . "$(dirname "$0")/lib.sh"
 e2e_session
 e2e_display
@@ -22,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 answer() {
     local caption=$1 id=$2 text
     for _ in $(seq 1 100); do
-        if text=$("$WINE_RUN" "$WINCTL" answer "$caption" "$id" 2>/dev/null); then
+        if text=$("$WINE_RUN" "$WINTOOL" answer "$caption" "$id" 2>/dev/null); then
             echo "$text" | tr -d '\r'
             return 0
         fi
@@ -42,7 +41,7 @@ wait_ended() {
 
 # Closes the running window through its close question.
 close_window() {
-    "$WINE_RUN" "$WINCTL" close "Grinpad " || fail "no window to close"
+    "$WINE_RUN" "$WINTOOL" close "Grinpad " || fail "no window to close"
     [ "$(answer Confirm 6)" = "Do you want to close Grinpad now?" ] || fail "the close question did not come"
 }
 

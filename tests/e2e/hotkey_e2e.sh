@@ -6,7 +6,7 @@
 # Then the chord and Esc: back to Notepad, nothing typed. Last, a chord that another program
 # holds first: Grinpad says so, starts, and works without it.
 #
-#   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WININFO_EXE CLIPTEXT_EXE UPDATEDRIVER_EXE BUILD_DIR
+#   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WINTOOL_EXE CLIPTEXT_EXE BUILD_DIR
 #
 # Screenshots are kept in BUILD_DIR/artifacts.
 set -euo pipefail
@@ -14,16 +14,14 @@ set -euo pipefail
 wine_run=${1:?wine-run.sh}
 grinpad_exe=${2:?Grinpad.exe}
 probe_exe=${3:?hotkeyprobe.exe}
-wininfo_exe=${4:?wininfo.exe}
+wintool_exe=${4:?wintool.exe}
 cliptext_exe=${5:?cliptext.exe}
-driver_exe=${6:?updatedriver.exe}
-build_dir=${7:?build directory}
+build_dir=${6:?build directory}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 WINE_RUN=$wine_run
 BUILD_DIR=$build_dir
-WININFO=$wininfo_exe
-DRIVER=$driver_exe
+WINTOOL=$wintool_exe
 . "$(dirname "$0")/lib.sh"
 e2e_display || fail "no display: is the wine fixture running?"
 
@@ -45,8 +43,8 @@ set -E
 trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 probe() { { "$wine_run" "$probe_exe" "$@" 2>/dev/null || true; } | tr -d '\r'; }
-# wininfo's first line for the title, or nothing while there is no such window.
-info() { { "$wine_run" "$wininfo_exe" "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
+# wintool info's first line for the title, or nothing while there is no such window.
+info() { { "$wine_run" "$wintool_exe" info "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
 clipboard() { { "$wine_run" "$cliptext_exe" 2>/dev/null || true; } | tr -d '\r'; }
 shot() { import -window root -display "$DISPLAY" "$artifacts/$1" 2>/dev/null || echo "note: no screenshot $1" >&2; }
 
@@ -75,7 +73,7 @@ grinpad_shown() {
     fail "Grinpad's window is \"$line\", wanted $([ "$want" = 1 ] && echo "shown in front" || echo "hidden")"
 }
 
-# Clicks the middle of a window (by wininfo's rectangle, on the virtual desktop's X window).
+# Clicks the middle of a window (by wintool info's rectangle, on the virtual desktop's X window).
 click_into() {
     local line desktop
     line=$(info "$1")
@@ -88,9 +86,9 @@ click_into() {
 }
 
 close_grinpad() {
-    "$wine_run" "$driver_exe" close Grinpad >/dev/null 2>&1 || return 0
+    "$wine_run" "$wintool_exe" close Grinpad >/dev/null 2>&1 || return 0
     e2e_wait_dialog Confirm >/dev/null || fail "no close question"
-    "$wine_run" "$driver_exe" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
+    "$wine_run" "$wintool_exe" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
     for _ in $(seq 1 75); do
         [ -n "$(info Grinpad)" ] || return 0
         sleep 0.2
@@ -156,10 +154,10 @@ expect_output "Ctrl+Shift+F11 is in use by another program" "status bar" probe s
 shot hotkey-in-use.png
 # The Tools page says it too (its windows are made when it is first shown: turned to, as a
 # user reading it does, and back to the board).
-"$wine_run" "$driver_exe" page Grinpad 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
-"$wine_run" "$driver_exe" texts Grinpad 2>/dev/null | tr -d '\r' | grep -qx "Ctrl+Shift+F11 is in use by another program" ||
+"$wine_run" "$wintool_exe" page Grinpad 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+"$wine_run" "$wintool_exe" texts Grinpad 2>/dev/null | tr -d '\r' | grep -qx "Ctrl+Shift+F11 is in use by another program" ||
     fail "the Tools page does not say the chord is in use"
-"$wine_run" "$driver_exe" page Grinpad 0 >/dev/null 2>&1 || fail "could not turn back to the Main page"
+"$wine_run" "$wintool_exe" page Grinpad 0 >/dev/null 2>&1 || fail "could not turn back to the Main page"
 # It works: a click on its status bar, Tab to the board, Enter copies the first picture.
 line=$(info Grinpad)
 set -- $line

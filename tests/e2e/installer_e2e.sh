@@ -23,7 +23,7 @@
 #     Grinpad on its last page; a silent uninstall with "/removesettingsX" closes the running
 #     program (which saves its settings), removes it and keeps the settings.
 #  9. A silent uninstall with /removesettings removes the settings too.
-#   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WININFO CLICK PROBE
+#   installer_e2e.sh WINE_RUN BUILD_DIR SETUP EXE VERSION NEXT_SETUP NEXT_EXE NEXT_VERSION WINTOOL PROBE
 set -euo pipefail
 WINE_RUN=$1
 BUILD_DIR=$2
@@ -33,9 +33,8 @@ VERSION=$5
 NEXT_SETUP=$6
 NEXT_EXE=$7
 NEXT_VERSION=$8
-WININFO=$9
-CLICK=${10}
-PROBE=${11}
+WINTOOL=$9
+PROBE=${10}
 . "$(dirname "$0")/lib.sh"
 e2e_session
 e2e_display
@@ -47,7 +46,7 @@ mkdir -p "$BUILD_DIR/artifacts"
 
 fail() {
     echo "FAIL: $*" >&2
-    echo "windows: $("$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | awk '$2 == 1' | tr '\n' '|')" >&2
+    echo "windows: $("$WINE_RUN" "$WINTOOL" info "" 2>/dev/null | tr -d '\r' | awk '$2 == 1' | tr '\n' '|')" >&2
     mkdir -p "$BUILD_DIR/artifacts"
     import -window root "$BUILD_DIR/artifacts/installer-failure.png" 2>/dev/null || true
     exit 1
@@ -73,16 +72,16 @@ reg_key_exists() { "$WINE_RUN" reg query "$1" >/dev/null 2>&1; }
 windows_path() { "$WINE_RUN" cmd /c "echo $1" | tr -d '\r'; }
 unix_path() { "$WINE_RUN" winepath -u "$1" | tr -d '\r'; }
 # Visible top-level windows, captions only.
-visible_windows() { "$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | awk '$2 == 1 { $1 = $2 = $3 = $4 = $5 = $6 = $7 = $8 = $9 = ""; print }' | sort; }
+visible_windows() { "$WINE_RUN" "$WINTOOL" info "" 2>/dev/null | tr -d '\r' | awk '$2 == 1 { $1 = $2 = $3 = $4 = $5 = $6 = $7 = $8 = $9 = ""; print }' | sort; }
 wait_gone() {
     for _ in $(seq 1 150); do [ -e "$1" ] || return 0; sleep 0.2; done
     return 1
 }
 wait_no_window() {
-    for _ in $(seq 1 150); do "$WINE_RUN" "$WININFO" "$1" >/dev/null 2>&1 || return 0; sleep 0.2; done
+    for _ in $(seq 1 150); do "$WINE_RUN" "$WINTOOL" info "$1" >/dev/null 2>&1 || return 0; sleep 0.2; done
     return 1
 }
-click() { "$WINE_RUN" "$CLICK" "$1" "$2" || fail "could not click $2 in $1"; }
+click() { "$WINE_RUN" "$WINTOOL" clickcontrol "$1" "$2" || fail "could not click $2 in $1"; }
 # Every file under a folder with its checksum, to tell whether anything in it changed.
 folder_state() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
 # The shortcut's target, as far as the test needs it: whether the link names FOLDER\Grinpad.exe.
@@ -243,7 +242,7 @@ while IFS=';' read -r case held from <&3; do
     check_entry "$VERSION" "$win_dir"
     shortcut_names "$win_dir" || fail "$case: the shortcut changed"
     e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "$case: the copy that ran before does not run again"
-    "$WINE_RUN" "$WININFO" "Grinpad $NEXT_VERSION " >/dev/null 2>&1 && fail "$case: $NEXT_VERSION runs"
+    "$WINE_RUN" "$WINTOOL" info "Grinpad $NEXT_VERSION " >/dev/null 2>&1 && fail "$case: $NEXT_VERSION runs"
     echo "update that cannot finish: $case: exit code $rc; $VERSION kept, its entry too, and running"
 done 3<<EOF
 the running copy not found (started through another drive);;$z_win
@@ -255,11 +254,11 @@ EOF
 "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v SnapToGrid /t REG_DWORD /d 0 /f >/dev/null 2>&1
 rc=$(run_setup "$NEXT_SETUP" /silent)
 [ "$rc" = 0 ] || fail "the update's setup failed ($rc)"
-for _ in $(seq 1 100); do "$WINE_RUN" "$WININFO" "Grinpad $VERSION " >/dev/null 2>&1 || break; sleep 0.2; done
+for _ in $(seq 1 100); do "$WINE_RUN" "$WINTOOL" info "Grinpad $VERSION " >/dev/null 2>&1 || break; sleep 0.2; done
 cmp -s "$NEXT_EXE" "$dir/Grinpad.exe" || fail "Grinpad.exe was not replaced by $NEXT_VERSION"
 e2e_wait_window "Grinpad $NEXT_VERSION 64 bit" >/dev/null || fail "the setup did not start the new version"
-"$WINE_RUN" "$WININFO" "Grinpad $VERSION " >/dev/null 2>&1 && fail "the old version still has a window"
-"$WINE_RUN" "$WININFO" "Confirm" >/dev/null 2>&1 && fail "closing the old copy asked a question"
+"$WINE_RUN" "$WINTOOL" info "Grinpad $VERSION " >/dev/null 2>&1 && fail "the old version still has a window"
+"$WINE_RUN" "$WINTOOL" info "Confirm" >/dev/null 2>&1 && fail "closing the old copy asked a question"
 check_entry "$NEXT_VERSION" "$win_dir"
 [ "$(reg_value 'HKCU\Software\Grinpad\Options' AutoRun)" = 0x1 ] || fail "the update lost the settings"
 echo "silent update over a running copy: replaced, new version $NEXT_VERSION started"
@@ -268,7 +267,7 @@ echo "silent update over a running copy: replaced, new version $NEXT_VERSION sta
 e2e_wait_window "Grinpad $NEXT_VERSION 64 bit" visible >/dev/null || fail "the new version's window is not shown"
 # The button is on the Tools page, whose windows are made when it is first shown: turned to
 # first, as a user does.
-click "Grinpad $NEXT_VERSION 64 bit" "tab:1"
+"$WINE_RUN" "$WINTOOL" page "Grinpad $NEXT_VERSION 64 bit" 1 || fail "could not turn to the Tools page"
 click "Grinpad $NEXT_VERSION 64 bit" "Uninstall Now"
 e2e_wait_window Confirm visible >/dev/null || fail "Uninstall Now asked no question"
 click Confirm "#6"
@@ -292,7 +291,7 @@ sleep 2
 check_entry "$NEXT_VERSION" "$win_dir"
 shortcut_names "$win_dir" || fail "the stopped uninstaller removed the shortcut"
 [ "$(reg_value "$RUN_KEY" Grinpad)" = "\"$win_dir\\Grinpad.exe\"" ] || fail "the stopped uninstaller removed the Run value"
-"$WINE_RUN" "$CLICK" "Grinpad Uninstall" "#2" >/dev/null 2>&1 || "$WINE_RUN" "$CLICK" "Grinpad Uninstall" "#1" >/dev/null 2>&1 || true
+"$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Uninstall" "#2" >/dev/null 2>&1 || "$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Uninstall" "#1" >/dev/null 2>&1 || true
 wait_no_window "Grinpad Uninstall" || fail "the stopped uninstaller could not be closed"
 echo "uninstall with Grinpad.exe held open: names the file, stops, Grinpad stays installed"
 
@@ -330,7 +329,7 @@ e2e_wait_window "Grinpad Setup" visible >/dev/null || fail "the setup started wi
 click "Grinpad Setup" "#1"
 offered=0
 for _ in $(seq 1 150); do
-    if "$WINE_RUN" "$CLICK" "Grinpad Setup" "Start Grinpad" >/dev/null 2>&1; then offered=1; break; fi
+    if "$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Setup" "Start Grinpad" >/dev/null 2>&1; then offered=1; break; fi
     sleep 0.2
 done
 [ "$offered" = 1 ] || fail "the setup's last page does not offer to start Grinpad"

@@ -3,7 +3,7 @@
 # then the typed letters "sk" and Ctrl+C. After each copy a program of the tests' own reads
 # the clipboard, both its Unicode and its 8-bit text.
 #
-#   keyboard_copy_e2e.sh WINE_RUN GRINPAD_EXE CLIPTEXT_EXE BOARDLOCATOR_EXE BUILD_DIR
+#   keyboard_copy_e2e.sh WINE_RUN GRINPAD_EXE CLIPTEXT_EXE WINTOOL_EXE BUILD_DIR
 #
 # A screenshot of the window after the keys is kept in BUILD_DIR/artifacts.
 set -euo pipefail
@@ -11,7 +11,7 @@ set -euo pipefail
 wine_run=${1:?wine-run.sh}
 grinpad_exe=${2:?Grinpad.exe}
 cliptext_exe=${3:?cliptext.exe}
-locator_exe=${4:?boardlocator.exe}
+wintool_exe=${4:?wintool.exe}
 build_dir=${5:?build directory}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -49,7 +49,7 @@ expect_clipboard() {
 e2e_set_options AutoUpdate=0 StartIconized=0 AlwaysOnTop=0 SnapToGrid=0 HideOnMinimize=0 AutoRun=0 ||
     fail "could not set the options"
 "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
-if "$wine_run" "$locator_exe" Grinpad >/dev/null 2>&1; then
+if "$wine_run" "$wintool_exe" board Grinpad >/dev/null 2>&1; then
     fail "a Grinpad window is already open; stop it first"
 fi
 
@@ -60,7 +60,7 @@ fi
 "$wine_run" "$grinpad_exe" >"$work/grinpad.out" 2>&1 &
 pids+=($!)
 deadline=$((SECONDS + 90))
-until "$wine_run" "$locator_exe" Grinpad >/dev/null 2>&1; do
+until "$wine_run" "$wintool_exe" board Grinpad >/dev/null 2>&1; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no Grinpad window appeared"
     sleep 0.5
 done

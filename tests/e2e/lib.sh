@@ -62,12 +62,12 @@ e2e_reset_settings() {
     "$WINE_RUN" reg delete 'HKCU\Software\Grinpad' /f >/dev/null 2>&1 || true
 }
 
-# Waits until wininfo reports a window for the title (and, with a second argument "visible",
-# a visible one). Prints its line.
+# Waits until wintool info reports a window for the title (and, with a second argument
+# "visible", a visible one). Prints its line.
 e2e_wait_window() {
     local title=$1 want=${2:-any} line
     for _ in $(seq 1 150); do
-        line=$("$WINE_RUN" "$WININFO" "$title" 2>/dev/null | tr -d '\r' | head -n 1)
+        line=$("$WINE_RUN" "$WINTOOL" info "$title" 2>/dev/null | tr -d '\r' | head -n 1)
         if [ -n "$line" ]; then
             if [ "$want" != visible ] || [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]; then
                 echo "$line"
@@ -86,10 +86,19 @@ e2e_desktop_window() {
 
 # ---- Wine "online": the update tests -------------------------------------------------------
 
-e2e_wineserver() {
-    if command -v wineserver >/dev/null 2>&1; then echo wineserver
-    elif [ -x /usr/lib/wine/wineserver64 ]; then echo /usr/lib/wine/wineserver64
-    else echo /usr/lib/wine/wineserver; fi
+. "$(dirname "${BASH_SOURCE[0]}")/../wine/wine-commands.sh"
+
+# e2e_online_network: inside a network namespace of its own (unshare -n), gives it loopback
+# and a veth pair whose both ends stay inside it, with the default route through it: Wine
+# then reports "online", and nothing can leave.
+e2e_online_network() {
+    ip link set lo up
+    ip link add v0 type veth peer name v1
+    ip addr add 192.0.2.1/24 dev v0
+    ip addr add 192.0.2.2/24 dev v1
+    ip link set v0 up
+    ip link set v1 up
+    ip route add default via 192.0.2.2
 }
 
 # e2e_run_online "$0" "$@": Wine reports "online" only when the network namespace its server
@@ -100,20 +109,14 @@ e2e_wineserver() {
 # network and session set up. Without root it ends the test as skipped.
 e2e_run_online() {
     if [ "${GRINPAD_E2E_ONLINE_INNER:-}" = 1 ]; then
-        ip link set lo up
-        ip link add v0 type veth peer name v1
-        ip addr add 192.0.2.1/24 dev v0
-        ip addr add 192.0.2.2/24 dev v1
-        ip link set v0 up
-        ip link set v1 up
-        ip route add default via 192.0.2.2
+        e2e_online_network
         e2e_session
         return 0
     fi
     e2e_require_root
     local rc=0
-    "$(e2e_wineserver)" -k 2>/dev/null || true
-    "$(e2e_wineserver)" -w 2>/dev/null || true
+    "$(wineserver_cmd)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -w 2>/dev/null || true
     GRINPAD_E2E_ONLINE_INNER=1 unshare -n "$@" || rc=$?
     # Back to the shared session for the tests that follow.
     e2e_session || rc=1
@@ -124,8 +127,8 @@ e2e_run_online() {
 # the harness holds open). KEEPER_EXE, once a window that kept the desktop open, is no longer
 # needed and is ignored.
 e2e_new_session() {
-    "$(e2e_wineserver)" -k 2>/dev/null || true
-    "$(e2e_wineserver)" -w 2>/dev/null || true
+    "$(wineserver_cmd)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -w 2>/dev/null || true
     e2e_session
 }
 
@@ -141,7 +144,7 @@ e2e_start_windowed() {
         GRINPAD_WINEDEBUG="${GRINPAD_WINEDEBUG:--all},err+winediag" "$WINE_RUN" "$@" </dev/null >"$log.$attempt" 2>&1 &
         E2E_PID=$!
         for _ in $(seq 1 150); do
-            "$WINE_RUN" "$WININFO" "$title" >/dev/null 2>&1 && return 0
+            "$WINE_RUN" "$WINTOOL" info "$title" >/dev/null 2>&1 && return 0
             kill -0 "$E2E_PID" 2>/dev/null || break
             sleep 0.2
         done
@@ -159,12 +162,11 @@ e2e_start_windowed() {
     return 1
 }
 
-# e2e_wait_dialog TITLE: waits for a message box titled TITLE and prints its text. Needs DRIVER
-# (updatedriver).
+# e2e_wait_dialog TITLE: waits for a message box titled TITLE and prints its text. Needs WINTOOL.
 e2e_wait_dialog() {
     local out
     for _ in $(seq 1 150); do
-        if out=$("$WINE_RUN" "$DRIVER" dialog "$1" 2>/dev/null | tr -d '\r'); then
+        if out=$("$WINE_RUN" "$WINTOOL" dialog "$1" 2>/dev/null | tr -d '\r'); then
             echo "$out"
             return 0
         fi

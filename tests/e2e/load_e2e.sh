@@ -9,13 +9,12 @@
 #      counted from outside under Wine; the in-process load tests count them.)
 #   4. afterwards a real second start still brings the hidden window back.
 # The counts are printed (and kept in BUILD_DIR/artifacts/load_e2e.txt).
-#   load_e2e.sh WINE_RUN GRINPAD_EXE WININFO_EXE LOADPROBE_EXE BUILD_DIR
+#   load_e2e.sh WINE_RUN GRINPAD_EXE WINTOOL_EXE BUILD_DIR
 set -euo pipefail
 WINE_RUN=${1:?wine-run.sh}
 EXE=${2:?Grinpad.exe}
-WININFO=${3:?wininfo.exe}
-PROBE=${4:?loadprobe.exe}
-BUILD_DIR=${5:?build directory}
+WINTOOL=${3:?wintool.exe}
+BUILD_DIR=${4:?build directory}
 . "$(dirname "$0")/lib.sh"
 e2e_session
 e2e_display
@@ -37,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { say "FAIL: $*" >&2; exit 1; }
 field() { echo "$1" | cut -d' ' -f"$2"; }
-count_windows() { "$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | grep -c '^window' || true; }
+count_windows() { "$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | grep -c '^window' || true; }
 # Grinpad processes of this build's Wine prefix (other builds on the machine are not ours).
 prefix="$BUILD_DIR/wine/prefix"
 grinpad_pids() {
@@ -52,7 +51,7 @@ count_processes() { grinpad_pids | wc -l; }
 # Private bytes: the anonymous memory the kernel holds for the one Grinpad process (under
 # Wine the Windows counter reads 0).
 private_bytes() { awk '/^RssAnon:/ { print $2 * 1024 }' "/proc/$(grinpad_pids | head -n 1)/status"; }
-counts() { echo "$("$WINE_RUN" "$PROBE" counts "Grinpad " | tr -d '\r' | cut -d' ' -f1-2) private $(private_bytes)"; }
+counts() { echo "$("$WINE_RUN" "$WINTOOL" counts "Grinpad " | tr -d '\r' | cut -d' ' -f1-2) private $(private_bytes)"; }
 within() {  # within WHAT BEFORE AFTER MARGIN
     local what=$1 before=$2 after=$3 margin=$4
     [ "$after" -le $((before + margin)) ] || fail "$what grew from $before to $after (margin $margin)"
@@ -93,13 +92,13 @@ say "after the burst: $processes process(es), $windows window(s), shown: $line"
 kill -0 "$pid" || fail "the first copy is gone"
 
 # 2. Malformed notices: each refused, nothing shown or changed.
-"$WINE_RUN" "$PROBE" junk grinpad.exe | tr -d '\r' | tee -a "$report" || fail "a malformed notice was taken"
+"$WINE_RUN" "$WINTOOL" junk grinpad.exe | tr -d '\r' | tee -a "$report" || fail "a malformed notice was taken"
 kill -0 "$pid" || fail "the first copy ended on a malformed notice"
 [ "$(count_windows)" = 1 ] || fail "a malformed notice left another window"
 
 # 3. 200 show/hide cycles.
 p0=$(private_bytes)
-out=$("$WINE_RUN" "$PROBE" cycles "Grinpad " 200 | tr -d '\r') || { say "$out"; fail "the show/hide cycles stopped"; }
+out=$("$WINE_RUN" "$WINTOOL" cycles "Grinpad " 200 | tr -d '\r') || { say "$out"; fail "the show/hide cycles stopped"; }
 p1=$(private_bytes)
 read -r _ _ h0 _ w0 <<<"$(echo "$out" | grep '^before')"
 read -r _ _ h1 _ w1 <<<"$(echo "$out" | grep '^after')"
@@ -113,7 +112,7 @@ kill -0 "$pid" || fail "the first copy is gone after the cycles"
 [ "$(count_processes)" = 1 ] || fail "stray processes after the cycles"
 
 # 4. After all that, a real second start still brings the hidden window back.
-"$WINE_RUN" "$PROBE" hide "Grinpad " || fail "the window did not hide"
+"$WINE_RUN" "$WINTOOL" hide "Grinpad " || fail "the window did not hide"
 timeout 60 "$WINE_RUN" "$EXE" || fail "a later start did not end cleanly"
 e2e_wait_window "Grinpad " visible >/dev/null || fail "a real second start no longer brings the window back"
 [ "$(count_processes)" = 1 ] || fail "stray processes after the last start"

@@ -2,11 +2,11 @@
 # A second start of Grinpad.exe brings the running copy's window back and ends without a
 # window of its own: once while the first window is hidden in the tray, once while it is
 # covered by another program's window.
-#   single_instance_e2e.sh WINE_RUN GRINPAD_EXE WININFO_EXE COVER_EXE BUILD_DIR
+#   single_instance_e2e.sh WINE_RUN GRINPAD_EXE WINTOOL_EXE COVER_EXE BUILD_DIR
 set -euo pipefail
 WINE_RUN=$1
 EXE=$2
-WININFO=$3
+WINTOOL=$3
 COVER=$4
 BUILD_DIR=$5
 . "$(dirname "$0")/lib.sh"
@@ -19,7 +19,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 field() { echo "$1" | cut -d' ' -f"$2"; }
-count_windows() { "$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | grep -c '^window' || true; }
+count_windows() { "$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | grep -c '^window' || true; }
 
 e2e_reset_settings
 e2e_set_options StartIconized=1 AutoUpdate=0 AlwaysOnTop=0 AutoRun=0 HideOnMinimize=1
@@ -35,7 +35,7 @@ timeout 60 "$WINE_RUN" "$EXE" some parameters || fail "the second copy did not e
 line=$(e2e_wait_window "Grinpad " visible) || fail "the hidden window was not brought back"
 [ "$(field "$line" 3)" = 0 ] || fail "the window came back minimised: $line"
 for _ in $(seq 1 25); do
-    line=$("$WINE_RUN" "$WININFO" "Grinpad " | tr -d '\r' | head -n 1)
+    line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " | tr -d '\r' | head -n 1)
     [ "$(field "$line" 4)" = 1 ] && break
     sleep 0.2
 done
@@ -51,7 +51,7 @@ pids+=($!)
 for _ in $(seq 1 100); do grep -q READY "$log" 2>/dev/null && break; sleep 0.2; done
 grep -q READY "$log" || fail "the covering window did not start"
 for _ in $(seq 1 50); do
-    line=$("$WINE_RUN" "$WININFO" "Grinpad " | tr -d '\r' | head -n 1)
+    line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " | tr -d '\r' | head -n 1)
     [ "$(field "$line" 4)" = 0 ] && break
     sleep 0.2
 done
@@ -59,7 +59,7 @@ done
 
 timeout 60 "$WINE_RUN" "$EXE" || fail "the second copy did not end cleanly ($?)"
 for _ in $(seq 1 25); do
-    line=$("$WINE_RUN" "$WININFO" "Grinpad " | tr -d '\r' | head -n 1)
+    line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " | tr -d '\r' | head -n 1)
     [ "$(field "$line" 4)" = 1 ] && break
     sleep 0.2
 done

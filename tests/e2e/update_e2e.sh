@@ -4,7 +4,7 @@
 # here. The builds' update address is https://localhost:PORT/files/version.ini; one build
 # pins the build's throwaway test keys, one pins none.
 #   update_e2e.sh WINE_RUN BUILD_DIR PORT PINNED_EXE NOPIN_EXE KEYS_DIR SETUP OLDER NEWER NEXT_VERSION
-#                 DRIVER_EXE WININFO_EXE KEEPER_EXE
+#                 WINTOOL_EXE KEEPER_EXE
 # SETUP, OLDER and NEWER stand in for setup programs of NEXT_VERSION, of an older and of
 # another newer version: they record how they were started. KEEPER_EXE (the drop target)
 # keeps a window open for the whole run, so that Wine's virtual desktop does not close
@@ -32,9 +32,8 @@ SETUP=$7
 OLDER=$8
 NEWER=$9
 NEXT_VERSION=${10}
-DRIVER=${11}
-WININFO=${12}
-KEEPER=${13}
+WINTOOL=${11}
+KEEPER=${12}
 HERE=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="$BUILD_DIR/wine/prefix"
 
@@ -51,14 +50,14 @@ table="$BUILD_DIR/artifacts/update-trust-table.txt"
 gpid=
 cleanup() {
     [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
-    "$(e2e_wineserver)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -k 2>/dev/null || true
     net_cleanup
 }
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     # What was on the screen, for the log.
-    echo "windows: $("$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | tr '\n' '|')" >&2
+    echo "windows: $("$WINE_RUN" "$WINTOOL" info "" 2>/dev/null | tr -d '\r' | tr '\n' '|')" >&2
     echo "main window texts: $(window_texts | tr '\n' '|')" >&2
     if [ -n "$gpid" ]; then
         if kill -0 "$gpid" 2>/dev/null; then echo "Grinpad is still running" >&2
@@ -100,13 +99,13 @@ write_info() {  # VERSION SETUP_ON_SERVER
 # The status line lives on the Tools page, whose windows are made when it is first shown:
 # turned to first, as a user reading it does.
 window_texts() {
-    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || true
-    "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'
+    "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || true
+    "$WINE_RUN" "$WINTOOL" texts "Grinpad " 2>/dev/null | tr -d '\r'
 }
 
 main_window_visible() {
     local line
-    line=$("$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
+    line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
     [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
 }
 
@@ -144,9 +143,9 @@ wait_gone() {
 }
 
 close_grinpad() {
-    "$WINE_RUN" "$DRIVER" close "Grinpad " >/dev/null 2>&1 || fail "no window to close"
+    "$WINE_RUN" "$WINTOOL" close "Grinpad " >/dev/null 2>&1 || fail "no window to close"
     e2e_wait_dialog Confirm >/dev/null || fail "no close question"
-    "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
+    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
     wait_gone || fail "Grinpad did not end after closing"
 }
 
@@ -175,10 +174,10 @@ row() { printf '%s\n' "$1 | $2 | $3" >>"$table"; passed=$((passed + 1)); echo "$
 
 # Clicks Check Now and answers the question Yes.
 check_now_yes() {
-    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
-    "$WINE_RUN" "$DRIVER" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "$1: could not click Check Now"
+    "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+    "$WINE_RUN" "$WINTOOL" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "$1: could not click Check Now"
     e2e_wait_dialog Confirm >/dev/null || fail "$1: no question"
-    "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
+    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
 }
 
 # A refused setup: the program says why, deletes it with its folder, starts nothing, comes
@@ -188,7 +187,7 @@ expect_refused() {  # CASE MESSAGE
     text=$(e2e_wait_dialog Warning) || fail "$1: no message after Yes"
     grep -qxF "$2" <<<"$text" || fail "$1: the message was: $text"
     [ -z "$(private_folders)" ] || fail "$1: left on disk: $(private_folders)"
-    "$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "$1: could not answer the message"
+    "$WINE_RUN" "$WINTOOL" press Warning OK >/dev/null 2>&1 || fail "$1: could not answer the message"
     e2e_wait_window "Grinpad " visible >/dev/null || fail "$1: the window did not come back"
     kill -0 "$gpid" 2>/dev/null || fail "$1: Grinpad ended"
     [ ! -e "$record" ] || fail "$1: the setup was started"
@@ -218,7 +217,7 @@ dialog=$(e2e_wait_dialog Confirm) || fail "newer at start: no question"
 grep -qxF "$question" <<<"$dialog" || fail "newer at start: question text differs: $dialog"
 import -window root "$BUILD_DIR/artifacts/update-question.png" 2>/dev/null || true
 if main_window_visible; then fail "newer at start: the window showed before the question was answered"; fi
-"$WINE_RUN" "$DRIVER" press Confirm No >/dev/null 2>&1 || fail "newer at start: could not answer No"
+"$WINE_RUN" "$WINTOOL" press Confirm No >/dev/null 2>&1 || fail "newer at start: could not answer No"
 e2e_wait_window "Grinpad " visible >/dev/null || fail "newer, No: no window"
 wait_label "New version $NEXT_VERSION!" || fail "newer, No: label not found in: $(window_texts)"
 [ -z "$(private_folders)" ] || fail "newer, No: a setup was saved"
@@ -239,10 +238,10 @@ for case in "same names, other key:setup-samenames.exe:$not_publisher" \
 done
 
 write_info 1.0.0.115 setup-signed.exe
-"$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
-"$WINE_RUN" "$DRIVER" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "up to date: could not click Check Now"
+"$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+"$WINE_RUN" "$WINTOOL" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "up to date: could not click Check Now"
 wait_label "Grinpad is up to date." || fail "up to date: label not found in: $(window_texts)"
-if "$WINE_RUN" "$DRIVER" dialog Confirm >/dev/null 2>&1; then fail "up to date: a question was asked"; fi
+if "$WINE_RUN" "$WINTOOL" dialog Confirm >/dev/null 2>&1; then fail "up to date: a question was asked"; fi
 row "up to date" "\"Grinpad is up to date.\"" "nothing"
 
 write_info "$NEXT_VERSION" setup-signed.exe
@@ -263,7 +262,7 @@ expect_started "own signature broken, backup key" setup-backup.exe
 write_info "$NEXT_VERSION" setup-signed.exe
 start_grinpad "$work/nopin/Grinpad.exe" 1
 e2e_wait_dialog Confirm >/dev/null || fail "no pin: no question"
-"$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "no pin: could not answer Yes"
+"$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "no pin: could not answer Yes"
 text=$(e2e_wait_dialog Warning) || fail "no pin: no message"
 saved_win=$(sed -n 's/.*The setup was saved as "\(.*\)"\.$/\1/p' <<<"$text")
 [ -n "$saved_win" ] || fail "no pin: the message names no file: $text"
@@ -272,7 +271,7 @@ grep -qF "This copy of Grinpad was built without its publisher's key, so it does
 saved=$("$WINE_RUN" winepath -u "$saved_win" 2>/dev/null | tr -d '\r')
 [ "$(dirname "$saved")" = "$(private_folders)" ] || fail "no pin: saved in $saved_win, not in a private folder"
 cmp -s "$saved" "$work/files/setup-signed.exe" || fail "no pin: the saved setup differs from the download"
-"$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "no pin: could not answer the message"
+"$WINE_RUN" "$WINTOOL" press Warning OK >/dev/null 2>&1 || fail "no pin: could not answer the message"
 e2e_wait_window "Grinpad " visible >/dev/null || fail "no pin: the window did not come back"
 [ ! -e "$record" ] || fail "no pin: the setup was started"
 row "build without a pin" "\"$(grep -F "This copy of Grinpad" <<<"$text")\"; the window comes back, nothing starts" "the setup, in TEMP\\$(basename "$(dirname "$saved")")"

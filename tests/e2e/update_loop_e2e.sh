@@ -8,7 +8,7 @@
 # password set; the open squid never asks for them, and nginx's log shows that no
 # Proxy-Authorization header reached the server.
 #   update_loop_e2e.sh WINE_RUN BUILD_DIR BUILD_SETUP MAKENSIS OLD_EXE OLD_VERSION NEW_EXE NEW_VERSION
-#                      PORT KEYS_DIR DRIVER_EXE WININFO_EXE KEEPER_EXE
+#                      PORT KEYS_DIR WINTOOL_EXE KEEPER_EXE
 # OLD_EXE and NEW_EXE are builds whose update address is https://localhost:PORT/files/version.ini
 # and which pin the keys in KEYS_DIR; their setups are built here and signed with those keys.
 set -euo pipefail
@@ -22,9 +22,8 @@ NEW_EXE=$7
 NEW_VERSION=$8
 PORT=$9
 KEYS=${10}
-DRIVER=${11}
-WININFO=${12}
-KEEPER=${13}
+WINTOOL=${11}
+KEEPER=${12}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 export WINEPREFIX="$BUILD_DIR/wine/prefix"
@@ -48,13 +47,13 @@ cleanup() {
         timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || true
         for _ in $(seq 1 100); do [ -e "$dir" ] || break; sleep 0.2; done
     fi
-    "$(e2e_wineserver)" -k 2>/dev/null || true
+    "$(wineserver_cmd)" -k 2>/dev/null || true
     net_cleanup
 }
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    echo "windows: $("$WINE_RUN" "$WININFO" "" 2>/dev/null | tr -d '\r' | tr '\n' '|')" >&2
+    echo "windows: $("$WINE_RUN" "$WINTOOL" info "" 2>/dev/null | tr -d '\r' | tr '\n' '|')" >&2
     import -window root "$BUILD_DIR/artifacts/update-loop-failure.png" 2>/dev/null || true
     exit 1
 }
@@ -131,7 +130,7 @@ for pair in "ProxyHost=127.0.0.1" "ProxyPort=$squid_port" "ProxyUser=$proxy_user
     "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1 ||
         fail "could not set ${pair%%=*}"
 done
-"$WINE_RUN" "$DRIVER" password "$proxy_pass" >/dev/null 2>&1 || fail "could not store the proxy password"
+"$WINE_RUN" "$WINTOOL" password "$proxy_pass" >/dev/null 2>&1 || fail "could not store the proxy password"
 rm -rf "$temp_unix"/Grinpad-*
 WINE_RUN=$trusting e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad.log" "$dir/Grinpad.exe"
 gpid=$E2E_PID
@@ -141,7 +140,7 @@ answer_yes() {
     local text
     text=$(e2e_wait_dialog Confirm) || fail "$1: the installed $OLD_VERSION asked no question"
     grep -qF "version $NEW_VERSION is available online." <<<"$text" || fail "$1: unexpected question: $text"
-    "$WINE_RUN" "$DRIVER" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
+    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
 }
 
 # --- A setup of another publisher: refused, deleted; the old version goes on ------------------
@@ -150,18 +149,18 @@ text=$(e2e_wait_dialog Warning) || fail "other publisher: no message"
 grep -qxF "The downloaded setup is not signed by Grinpad's publisher, so it was not started." <<<"$text" ||
     fail "other publisher: the message was: $text"
 [ -z "$(ls -d "$temp_unix"/Grinpad-* 2>/dev/null)" ] || fail "other publisher: the setup was left in $temp_win"
-"$WINE_RUN" "$DRIVER" press Warning OK >/dev/null 2>&1 || fail "other publisher: could not answer the message"
+"$WINE_RUN" "$WINTOOL" press Warning OK >/dev/null 2>&1 || fail "other publisher: could not answer the message"
 e2e_wait_window "Grinpad $OLD_VERSION " visible >/dev/null || fail "other publisher: the window did not come back"
 kill -0 "$gpid" 2>/dev/null || fail "other publisher: $OLD_VERSION ended"
 [ "$(installed_version)" = "$OLD_VERSION" ] || fail "other publisher: Apps & Features shows $(installed_version)"
 signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "other publisher: the installed program changed"
-"$WINE_RUN" "$WININFO" "Grinpad $NEW_VERSION " >/dev/null 2>&1 && fail "other publisher: $NEW_VERSION runs"
+"$WINE_RUN" "$WINTOOL" info "Grinpad $NEW_VERSION " >/dev/null 2>&1 && fail "other publisher: $NEW_VERSION runs"
 echo "setup of another publisher: refused and deleted; $OLD_VERSION stays installed and running"
 
 # --- The whole loop, from Check Now in the same run ----------------------------------------------
 publish "$new_setup"
-"$WINE_RUN" "$DRIVER" page "Grinpad $OLD_VERSION " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
-"$WINE_RUN" "$DRIVER" click "Grinpad $OLD_VERSION " "Check Now" >/dev/null 2>&1 || fail "could not click Check Now"
+"$WINE_RUN" "$WINTOOL" page "Grinpad $OLD_VERSION " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+"$WINE_RUN" "$WINTOOL" click "Grinpad $OLD_VERSION " "Check Now" >/dev/null 2>&1 || fail "could not click Check Now"
 answer_yes publisher
 for _ in $(seq 1 150); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$gpid" 2>/dev/null && fail "$OLD_VERSION did not end after Yes"
@@ -174,7 +173,7 @@ done
 e2e_wait_window "Grinpad $NEW_VERSION 64 bit" visible >/dev/null || fail "$NEW_VERSION was not started after the update"
 import -window root "$BUILD_DIR/artifacts/update-loop.png" 2>/dev/null || true
 signed_copy_of "$dir/Grinpad.exe" publisher "$NEW_EXE" || fail "the installed program is not the signed $NEW_VERSION"
-"$WINE_RUN" "$WININFO" "Grinpad $OLD_VERSION " >/dev/null 2>&1 && fail "$OLD_VERSION still has a window"
+"$WINE_RUN" "$WINTOOL" info "Grinpad $OLD_VERSION " >/dev/null 2>&1 && fail "$OLD_VERSION still has a window"
 echo "$OLD_VERSION updated itself: $NEW_VERSION installed silently and running"
 
 # --- What the servers saw --------------------------------------------------------------------

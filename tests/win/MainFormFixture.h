@@ -53,6 +53,22 @@ protected:
     std::unique_ptr<TMessageBoxRecorder> boxes;
 };
 
+// Clicks a push button or check box: what a click sends its parent.
+inline void Click(const TControl& control) {
+    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control.Handle()));
+}
+
+// Turns to a page as the user does: a click on its tab.
+inline void ClickTab(TFormMain& f, TTabSheet& page) {
+    HWND tabs = f.PageControl->Handle();
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(page.PageIndex()), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+}
+
 inline const std::string kMainFormKey = "Software\\Grinpad\\MainForm";
 inline const std::string kOptionsKey = "Software\\Grinpad\\Options";
 inline const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";

@@ -492,16 +492,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Turns to a page as the user does: a click on its tab.
-void ClickTab(TFormMain& f, TTabSheet& page) {
-    HWND tabs = f.PageControl->Handle();
-    RECT r{};
-    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(page.PageIndex()), reinterpret_cast<LPARAM>(&r));
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
-}
-
 std::vector<HWND> ChildWindows(HWND parent) {
     std::vector<HWND> children;
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))

@@ -174,11 +174,6 @@ std::vector<std::string> CheckedOptions(const TFormMain& f) {
     return on;
 }
 
-void Click(const TControl& control) {
-    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control.Handle()));
-}
-
 }  // namespace
 
 class FaultTableTest : public MainFormTest {

@@ -98,15 +98,6 @@ void ExpectWithinMargins(const TCounts& before, const TCounts& after) {
     EXPECT_LE(after.PrivateBytes, before.PrivateBytes + kPrivateMargin);
 }
 
-void TurnTo(TFormMain& f, TTabSheet& page) {
-    // A click on the page's tab, as the user turns pages.
-    HWND tabs = f.PageControl->Handle();
-    RECT r{};
-    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(page.PageIndex()), reinterpret_cast<LPARAM>(&r));
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
-}
 
 }  // namespace
 
@@ -153,10 +144,10 @@ TEST_F(LoadTest, ShowHideCyclesThroughTheTrayLeaveNoResourcesBehind) {
 TEST_F(LoadTest, AboutPageCyclesLeaveNoResourcesBehind) {
     TFormMain& f = *form;
     auto cycle = [&] {
-        TurnTo(f, *f.TabSheetAbout);
+        ClickTab(f, *f.TabSheetAbout);
         ASSERT_NE(f.ScrollingText(), nullptr);
         PumpMessages(40);  // a tick of the credits at least
-        TurnTo(f, *f.TabSheetMain);
+        ClickTab(f, *f.TabSheetMain);
         ASSERT_EQ(f.ScrollingText(), nullptr);
     };
     cycle();

@@ -119,11 +119,6 @@ void PutOnClipboard(const std::wstring& text) {
 
 bool IsTopmost(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
-void Click(const TControl& control) {
-    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control.Handle()));
-}
-
 constexpr WORD kDefaultControlValue = MAKEWORD(VK_F11, HOTKEYF_CONTROL | HOTKEYF_SHIFT);
 
 // Another program's window in front, with a text box that has its focus (as Notepad keeps

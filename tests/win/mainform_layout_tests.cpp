@@ -218,7 +218,7 @@ TEST(AppVersionTest, ReadsTheVersionResource) {
     // The test program carries the same resources; an empty name means the running program.
     EXPECT_EQ(GetAppVersion(), GRINPAD_VERSION);
     // A program without a version resource, and a file that is no program.
-    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/tests/e2e/wininfo.exe")), "");
+    EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/tests/e2e/wintool.exe")), "");
     EXPECT_EQ(GetAppVersion(WinPath(GRINPAD_BINARY_DIR "/CMakeCache.txt")), "");
     EXPECT_EQ(GetAppVersion(L"Z:\\no\\such\\file.exe"), "");
 }

@@ -13,6 +13,8 @@
 #include "DataProtection.h"
 #include "Dialogs.h"
 #include "MainFormFixture.h"
+#include "RecordFile.h"
+#include "RunGuarded.h"
 #include "ProcessStart.h"
 #include "Cipher.h"
 #include "WinText.h"
@@ -26,12 +28,6 @@ namespace {
 bool IsTopmost(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 std::wstring QuotedExePath() { return L"\"" + ExecutablePath() + L"\""; }
-
-void Click(const TControl& control) {
-    // What a click on a push button or check box sends its parent.
-    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control.Handle()));
-}
 
 void UserTicks(TCheckBox& box, bool on) {
     SendMessageW(box.Handle(), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -514,19 +510,9 @@ TEST_F(UninstallTest, StartsTheUninstallerWithItsQuotedPathAndCloses) {
     Click(*f.ButtonUninstallNow);
     EXPECT_EQ(f.Handle(), nullptr);
     ASSERT_EQ(boxes->Shown().size(), 1u) << "only the uninstall question";
-    // The helper writes UTF-16 lines: its path, its whole command line, its folder.
-    std::wstring recorded;
-    for (int i = 0; i < 200 && recorded.empty(); ++i) {
-        Sleep(50);
-        std::ifstream in(std::filesystem::path(record), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        recorded.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-    }
-    ASSERT_FALSE(recorded.empty()) << "the uninstaller did not run";
-    const size_t first = recorded.find(L'\n');
-    const size_t second = recorded.find(L'\n', first + 1);
-    ASSERT_NE(second, std::wstring::npos);
-    EXPECT_EQ(Narrow(recorded.substr(first + 1, second - first - 1)), Narrow(L"\"" + uninstaller + L"\""));
+    const auto recorded = AwaitStartRecord(record, 10000);
+    ASSERT_TRUE(recorded) << "the uninstaller did not run";
+    EXPECT_EQ(Narrow(recorded->CommandLine), Narrow(L"\"" + uninstaller + L"\""));
 }
 
 TEST_F(UninstallTest, UninstallerThatCannotStartIsReportedAndTheWindowStays) {
@@ -554,17 +540,8 @@ TEST_F(UninstallTest, UninstallerRunsInTheTemporaryFolder) {
     TFormMain& f = Create();
     boxes->SetAnswer(IDYES);
     Click(*f.ButtonUninstallNow);
-    std::wstring recorded;
-    for (int i = 0; i < 200 && std::count(recorded.begin(), recorded.end(), L'\n') < 3; ++i) {
-        Sleep(50);
-        std::ifstream in(std::filesystem::path(record), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        recorded.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-    }
-    std::vector<std::wstring> lines;
-    std::wstringstream in(recorded);
-    for (std::wstring line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_GE(lines.size(), 3u) << "the uninstaller did not report its folder";
+    const auto recorded = AwaitStartRecord(record, 10000);
+    ASSERT_TRUE(recorded) << "the uninstaller did not report its folder";
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     auto normal = [](std::wstring path) {
@@ -572,8 +549,8 @@ TEST_F(UninstallTest, UninstallerRunsInTheTemporaryFolder) {
         CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
         return path;
     };
-    EXPECT_EQ(normal(lines[2]), normal(temp)) << "the program's own folder is no process's current folder";
-    EXPECT_NE(normal(lines[2]), normal(ExecutableFolder()));
+    EXPECT_EQ(normal(recorded->CurrentDirectory), normal(temp)) << "the program's own folder is no process's current folder";
+    EXPECT_NE(normal(recorded->CurrentDirectory), normal(ExecutableFolder()));
     (void)f;
 }
 

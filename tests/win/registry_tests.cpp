@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "ScopedHandles.h"
 #include "WinText.h"
+#include "RecordFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -700,12 +701,6 @@ TEST(ProcessStart, AMissingProgramFailsWithItsErrorCode)
 // module path, command line and current directory.
 class ProcessStartTest : public ::testing::Test {
 protected:
-    struct Record {
-        std::wstring module;
-        std::wstring commandLine;
-        std::wstring currentDirectory;
-    };
-
     void SetUp() override
     {
         helper_ = ExecutableFolder() + L"record_cmdline.exe";
@@ -761,31 +756,7 @@ protected:
     }
 
     // Waits for the helper's record; StartProcess itself does not wait for the process.
-    std::optional<Record> AwaitRecord() const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const UniqueHandle file = AdoptFileHandle(CreateFileW(recordFile_.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                                  nullptr));
-            if (file) {
-                std::wstring text(GetFileSize(file.get(), nullptr) / sizeof(wchar_t), L'\0');
-                DWORD read = 0;
-                ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
-                std::vector<std::wstring> lines;
-                size_t start = 0;
-                for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
-                    lines.push_back(text.substr(start, end - start));
-                }
-                if (lines.size() != 3) {
-                    return std::nullopt;
-                }
-                return Record{lines[0], lines[1], lines[2]};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return std::nullopt;
-    }
+    std::optional<test::TStartRecord> AwaitRecord() const { return test::AwaitStartRecord(recordFile_, 30000); }
 
     static bool SamePath(const std::wstring& a, const std::wstring& b)
     {
@@ -828,10 +799,10 @@ TEST_F(ProcessStartTest, TheProgramGetsTheQuotedPathAsItsWholeCommandLine)
         EXPECT_EQ(0u, error);
         const auto record = AwaitRecord();
         ASSERT_TRUE(record) << "the program left no record";
-        EXPECT_TRUE(SamePath(path, record->module)) << Narrow(record->module);
-        EXPECT_EQ(L"\"" + path + L"\"", record->commandLine);
+        EXPECT_TRUE(SamePath(path, record->Module)) << Narrow(record->Module);
+        EXPECT_EQ(L"\"" + path + L"\"", record->CommandLine);
         EXPECT_TRUE(SamePath(WithoutTrailingBackslash(CurrentDirectory()),
-                             WithoutTrailingBackslash(record->currentDirectory)))
+                             WithoutTrailingBackslash(record->CurrentDirectory)))
             << "the caller's current directory is kept";
     }
 }
@@ -853,7 +824,7 @@ TEST_F(ProcessStartTest, APathWithBlanksIsNeverTakenForAShorterProgram)
     const UniqueHandle thread(info.hThread);
     const auto control = AwaitRecord();
     ASSERT_TRUE(control);
-    EXPECT_TRUE(SamePath(decoy, control->module)) << Narrow(control->module);
+    EXPECT_TRUE(SamePath(decoy, control->Module)) << Narrow(control->Module);
 
     for (const std::wstring& commandLine : {QuoteCommandLineArg(target), target}) {
         SCOPED_TRACE(Narrow(commandLine));
@@ -862,8 +833,8 @@ TEST_F(ProcessStartTest, APathWithBlanksIsNeverTakenForAShorterProgram)
         ASSERT_TRUE(StartProcess(target, commandLine, &error)) << error;
         const auto record = AwaitRecord();
         ASSERT_TRUE(record);
-        EXPECT_TRUE(SamePath(target, record->module)) << Narrow(record->module);
-        EXPECT_EQ(commandLine, record->commandLine);
+        EXPECT_TRUE(SamePath(target, record->Module)) << Narrow(record->Module);
+        EXPECT_EQ(commandLine, record->CommandLine);
     }
 }
 
@@ -876,8 +847,8 @@ TEST_F(ProcessStartTest, TheProgramCanStartInAFolderOfTheCallersChoice)
     ASSERT_TRUE(StartProcess(path, QuoteCommandLineArg(path), nullptr, folder));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
-    EXPECT_TRUE(SamePath(folder, WithoutTrailingBackslash(record->currentDirectory)))
-        << Narrow(record->currentDirectory);
+    EXPECT_TRUE(SamePath(folder, WithoutTrailingBackslash(record->CurrentDirectory)))
+        << Narrow(record->CurrentDirectory);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Trust.h"
 #include "UpdateCheck.h"
 #include "WinText.h"
+#include "RecordFile.h"
 
 using namespace grinpad;
 using namespace grinpad::test;
@@ -212,14 +213,9 @@ TEST_F(SetupFileTest, TheHeldSetupCannotBeChangedBetweenTheCheckAndTheStart) {
     // What starts is what was verified.
     DWORD error = 0;
     ASSERT_TRUE(file.Start(L"\"" + path + L"\" /silent", &error)) << error;
-    std::string started;
-    for (int i = 0; i < 200 && started.empty(); ++i) {
-        started = ReadWholeFile(record);
-        if (started.empty()) Sleep(50);
-    }
-    ASSERT_FALSE(started.empty()) << "the setup did not start";
-    const std::wstring lines(reinterpret_cast<const wchar_t*>(started.data()), started.size() / 2);
-    EXPECT_EQ(lines.substr(0, lines.find(L'\n')), path);
+    const auto started = AwaitStartRecord(record, 10000);
+    ASSERT_TRUE(started) << "the setup did not start";
+    EXPECT_EQ(started->Module, path);
     EXPECT_EQ(ReadWholeFile(path), original);
     // Once it has started, the file is let go.
     EXPECT_FALSE(file.Held());

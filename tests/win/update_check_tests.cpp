@@ -4,11 +4,8 @@
 #include <gmock/gmock.h>
 
 #include "Application.h"
-#include "Connectivity.h"
-#include "MainFormFixture.h"
-#include "NetTestSupport.h"
 #include "UpdatePorts.h"
-#include "WinText.h"
+#include "UpdateServerFixture.h"
 
 using namespace grinpad;
 using namespace grinpad::test;
@@ -17,39 +14,9 @@ using ::testing::Not;
 
 namespace {
 
-void Click(const TControl& control) {
-    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control.Handle()));
-}
-
 std::string Info(const std::string& version, const std::string& setupFile, const std::string& setupPath) {
     return "[CurrentVersions]\r\nGrinpad=" + version + "\r\n[DownloadURL]\r\nGrinpad=" + ServerUrl(setupPath) +
            "\r\n[SetupFile]\r\nGrinpad=" + setupFile;  // no line end after the last value
-}
-
-std::wstring TempFolder() { return Widen(TempFolderWithDelimiter(EnvironmentTempFolder())); }
-
-// The setups' private folders in the temporary folder.
-std::vector<std::wstring> PrivateFolders() {
-    std::vector<std::wstring> found;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((TempFolder() + L"Grinpad-*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return found;
-    do found.push_back(TempFolder() + data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return found;
-}
-
-void RemoveFolder(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do DeleteFileW((folder + L"\\" + data.cFileName).c_str());
-        while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 // Posts a click of a button, as a click the user made a moment earlier would wait in the queue.
@@ -67,25 +34,8 @@ size_t Requests(const std::string& path) {
     return count;
 }
 
-class UpdateCheckTest : public MainFormTest {
+class UpdateCheckTest : public UpdateServerTest {
 protected:
-    void SetUp() override {
-        MainFormTest::SetUp();
-        ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTP_PORT").empty()) << "run through with_servers.sh";
-        // No check at start: the window's own address is not the test server's.
-        WriteDword(kOptionsKey, "AutoUpdate", 0);
-        record = WinPath(TestEnv("GRINPAD_TEST_FILES") + "/started.txt");
-        DeleteFileW(record.c_str());
-        SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", record.c_str());
-        for (const auto& folder : PrivateFolders()) RemoveFolder(folder);
-    }
-    void TearDown() override {
-        SetConnectionHook({});
-        SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", nullptr);
-        for (const auto& folder : PrivateFolders()) RemoveFolder(folder);
-        MainFormTest::TearDown();
-    }
-
     // The window, online, with its update address on the test server.
     TFormMain& CreateOnline(const std::string& infoName, const std::string& info) {
         WriteServedFile(infoName, info);
@@ -99,20 +49,9 @@ protected:
     // What the started setup recorded: its command line, or empty when it did not run.
     // Waits up to `bound` milliseconds for the started setup's record.
     std::wstring StartedCommandLine(int bound = 10000) {
-        for (int waited = 0; waited <= bound; waited += 50) {
-            const std::string bytes = ReadWholeFile(record);
-            if (!bytes.empty()) {
-                const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
-                const size_t first = text.find(L'\n');
-                return text.substr(first + 1, text.find(L'\n', first + 1) - first - 1);
-            }
-            Sleep(50);
-        }
-        return {};
+        const auto started = AwaitStartRecord(record, bound);
+        return started ? started->CommandLine : std::wstring();
     }
-
-    std::wstring record;
-    ScopedHttpSettings http{"", "", "", ""};
 };
 
 TEST_F(UpdateCheckTest, OfflineSaysSo) {
@@ -221,7 +160,7 @@ TEST_F(UpdateCheckTest, SetupsThatAreNotThePublishersOrNotTheVersionAreRefused) 
             EXPECT_TRUE(f.TrayIcon->Visible()) << "the tray icon is back";
             EXPECT_TRUE(f.ButtonCheckNow->Enabled());
         }
-        for (const auto& folder : PrivateFolders()) RemoveFolder(folder);
+        RemovePrivateFolders();
         Destroy();
         boxes.reset();  // the recorder unhooks itself: the next one comes after
         boxes = std::make_unique<TMessageBoxRecorder>(IDNO);

@@ -15,11 +15,8 @@
 #include <random>
 
 #include "Application.h"
-#include "Connectivity.h"
-#include "MainFormFixture.h"
-#include "NetTestSupport.h"
 #include "UpdatePorts.h"
-#include "WinText.h"
+#include "UpdateServerFixture.h"
 
 using namespace grinpad;
 using namespace grinpad::test;
@@ -27,41 +24,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-void Click(const TControl& control) {
-    SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control.Handle()));
-}
-
 std::string Info(const std::string& version, const std::string& setupFile, const std::string& setupPath) {
     return "[CurrentVersions]\r\nGrinpad=" + version + "\r\n[DownloadURL]\r\nGrinpad=" + ServerUrl(setupPath) +
            "\r\n[SetupFile]\r\nGrinpad=" + setupFile + "\r\n";
-}
-
-std::wstring TempFolder() { return Widen(TempFolderWithDelimiter(EnvironmentTempFolder())); }
-
-// The setups' private folders in the temporary folder.
-std::vector<std::wstring> PrivateFolders() {
-    std::vector<std::wstring> found;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((TempFolder() + L"Grinpad-*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return found;
-    do found.push_back(TempFolder() + data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return found;
-}
-
-void RemovePrivateFolders() {
-    for (const std::wstring& folder : PrivateFolders()) {
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do DeleteFileW((folder + L"\\" + data.cFileName).c_str());
-            while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
 }
 
 // The working set of this process, in bytes.
@@ -78,25 +43,17 @@ const TUpdateLimits kTestLimits{{64 * 1024, 4000}, {1 << 20, 4000}};
 
 }  // namespace
 
-class UpdateFaultTest : public MainFormTest {
+class UpdateFaultTest : public UpdateServerTest {
 protected:
     void SetUp() override {
-        MainFormTest::SetUp();
-        ASSERT_FALSE(TestEnv("GRINPAD_TEST_HTTP_PORT").empty()) << "run through with_servers.sh";
-        WriteDword(kOptionsKey, "AutoUpdate", 0);
-        record = WinPath(TestEnv("GRINPAD_TEST_FILES") + "/started.txt");
-        DeleteFileW(record.c_str());
-        SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", record.c_str());
+        UpdateServerTest::SetUp();
+        if (HasFatalFailure()) return;
         WriteServedFile("good.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
-        RemovePrivateFolders();
         UpdateCheckLimits = kTestLimits;
     }
     void TearDown() override {
-        SetConnectionHook({});
-        SetEnvironmentVariableW(L"GRINPAD_RECORD_FILE", nullptr);
         UpdateCheckLimits = TUpdateLimits{};
-        RemovePrivateFolders();
-        MainFormTest::TearDown();
+        UpdateServerTest::TearDown();
     }
 
     // The window, online, with its update address at path on the test server.
@@ -134,9 +91,6 @@ protected:
         }
         return GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-
-    std::wstring record;
-    ScopedHttpSettings http{"", "", "", ""};
 };
 
 TEST_F(UpdateFaultTest, ServerFaults) {

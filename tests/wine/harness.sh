@@ -23,16 +23,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
-wine_cmd() {
-    if command -v wine64 >/dev/null 2>&1; then echo wine64
-    elif [ -x /usr/lib/wine/wine64 ]; then echo /usr/lib/wine/wine64
-    else echo wine; fi
-}
-wineserver_cmd() {
-    if command -v wineserver >/dev/null 2>&1; then echo wineserver
-    elif [ -x /usr/lib/wine/wineserver64 ]; then echo /usr/lib/wine/wineserver64
-    else echo /usr/lib/wine/wineserver; fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wine-commands.sh"
 
 # The Xvfb of this build tree. Its display number is the tree's own (derived from the state
 # folder's path) and checked free in the file system: the server's abstract socket is private

@@ -1,8 +1,6 @@
 #include "Application.h"
 
-#include "Controls.h"
 #include "Dialogs.h"
-#include "ResourceIds.h"
 #include "StartupProfile.h"
 
 namespace grinpad {
@@ -12,22 +10,12 @@ TApplication& Application() {
     return application;
 }
 
+TApplication::TApplication() {
+    // The default error handling shows its boxes over the main window, under the title.
+    SetErrorBoxPlace([this] { return TErrorBoxPlace{MainFormHandle(), Title}; });
+}
+
 HWND TApplication::MainFormHandle() const { return MainForm ? MainForm->Handle() : nullptr; }
-
-HICON TApplication::Icon() const {
-    if (!icon_)
-        icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GRINPAD), IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-    return icon_;
-}
-
-HICON TApplication::SmallIcon() const {
-    if (!smallIcon_)
-        smallIcon_ =
-            static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GRINPAD), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    return smallIcon_;
-}
 
 int TApplication::Run() {
     if (terminated_) return 0;
@@ -76,17 +64,6 @@ void TApplication::Minimize() {
     // A window hidden in the tray stays hidden: minimising it would put it on the taskbar.
     HWND main = MainFormHandle();
     if (main && IsWindowVisible(main)) ShowWindow(main, SW_MINIMIZE);
-}
-
-int RunGuarded(const std::function<int()>& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        ShowMessageBox(nullptr, e.what(), "Grinpad", MB_OK | MB_ICONERROR);
-    } catch (...) {
-        ShowMessageBox(nullptr, "An unexpected error ended Grinpad.", "Grinpad", MB_OK | MB_ICONERROR);
-    }
-    return 1;
 }
 
 }  // namespace grinpad

@@ -3,24 +3,29 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
+
+#include "Controls.h"
+#include "Dialogs.h"
 
 namespace grinpad {
 
-class TForm;
-
 class TApplication {
 public:
+    TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
     std::string Title;
     // When false the main window is created but not shown as the loop starts.
     bool ShowMainForm = true;
-    TForm* MainForm = nullptr;
+    // The main form (the controls layer's MainFormSlot): the end of its window ends the loop.
+    TForm*& MainForm = MainFormSlot();
 
     HWND MainFormHandle() const;
     // The program's main icon.
-    HICON Icon() const;
-    HICON SmallIcon() const;
+    HICON Icon() const { return ProgramIcon(false); }
+    HICON SmallIcon() const { return ProgramIcon(true); }
 
     // Shows the main window (unless ShowMainForm is off) and runs the message loop until
     // the main window is gone. Returns the exit code.
@@ -39,21 +44,13 @@ public:
 
     // Whether Windows is ending the session (asked, and not called off): errors are then
     // recorded instead of shown.
-    bool SessionEnding() const { return sessionEnding_; }
-    void SetSessionEnding(bool ending) { sessionEnding_ = ending; }
+    bool SessionEnding() const { return grinpad::SessionEnding(); }
+    void SetSessionEnding(bool ending) { grinpad::SetSessionEnding(ending); }
 
 private:
     bool terminated_ = false;
-    mutable HICON icon_ = nullptr;
-    mutable HICON smallIcon_ = nullptr;
-    bool sessionEnding_ = false;
 };
 
 TApplication& Application();
-
-// Runs the program's start-up and message loop. An error that escapes it (a missing
-// resource, a window that cannot be made) is shown in a box titled "Grinpad", and the
-// program ends with exit code 1 instead of vanishing without a word.
-int RunGuarded(const std::function<int()>& body);
 
 }  // namespace grinpad

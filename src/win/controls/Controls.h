@@ -572,5 +572,16 @@ private:
 
 // The fonts every control uses.
 HFONT MessageFont();
+// The background of the controls' areas: the dialog colour.
+HBRUSH BackgroundBrush();
+
+// The program's icon: the module's icon resource 1 (the one Explorer shows for the file), at
+// the size of Alt+Tab or, small, of a title bar. Forms carry it.
+constexpr int kProgramIconId = 1;
+HICON ProgramIcon(bool small);
+
+// The program's main form: the end of its window ends the message loop. The application
+// object names it (TApplication::MainForm).
+TForm*& MainFormSlot();
 
 }  // namespace grinpad

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DibSection.h"
 #include "OpenAddress.h"
 #include "ScopedHandles.h"
 
@@ -70,15 +71,7 @@ public:
             height_ = height;
             return;
         }
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        bitmap_ = CreateDibSection32(width, height);
         if (!bitmap_) throw std::runtime_error("Failed to create bitmap");
         previousBitmap_ = SelectObject(dc_.get(), bitmap_.get());
         width_ = width;
@@ -204,15 +197,7 @@ private:
         ReleaseBackdrop();
         if (!backdropDc_) backdropDc_.reset(CreateCompatibleDC(nullptr));
         if (!backdropDc_ || width_ <= 0 || height_ <= 0) return;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width_;
-        bi.bmiHeader.biHeight = -height_;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        backdrop_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        backdrop_ = CreateDibSection32(width_, height_);
         if (!backdrop_) return;
         previousBackdrop_ = SelectObject(backdropDc_.get(), backdrop_.get());
         const RECT all{0, 0, width_, height_};
@@ -244,15 +229,7 @@ private:
         ReleaseFlat();
         if (!flatDc_) flatDc_.reset(CreateCompatibleDC(nullptr));
         if (!flatDc_) return;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = picture_.Width();
-        bi.bmiHeader.biHeight = -picture_.Height();
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        flat_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        flat_ = CreateDibSection32(picture_.Width(), picture_.Height());
         if (!flat_) return;
         previousFlat_ = SelectObject(flatDc_.get(), flat_.get());
         const RECT all{0, 0, picture_.Width(), picture_.Height()};

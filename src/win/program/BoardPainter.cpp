@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BoardGeometry.h"
+#include "DibSection.h"
 
 namespace grinpad {
 
@@ -14,15 +15,9 @@ TBoardPainter::TBoardPainter(const TImageList& images) : images_(images) {}
 TBoardPainter::~TBoardPainter() { Release(); }
 
 void TBoardPainter::Release() {
-    if (memory_) {
-        SelectObject(memory_, previous_);
-        DeleteDC(memory_);
-        memory_ = nullptr;
-    }
-    if (bitmap_) {
-        DeleteObject(bitmap_);
-        bitmap_ = nullptr;
-    }
+    if (memory_) SelectObject(memory_.get(), previous_);
+    memory_.reset();
+    bitmap_.reset();
     bits_ = nullptr;
     width_ = height_ = -1;
 }
@@ -32,27 +27,20 @@ void TBoardPainter::Paint(HDC dc, const RECT& area, int width, int height, COLOR
     if (width != width_ || height != height_ || background != background_ || !memory_)
         Render(width, height, background);
     if (!memory_) return;
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory_, area.left, area.top,
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory_.get(), area.left, area.top,
            SRCCOPY);
 }
 
 void TBoardPainter::Render(int width, int height, COLORREF background) {
     Release();
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    memory_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDibSection32(width, height, &bits);
+    memory_.reset(CreateCompatibleDC(nullptr));
     if (!bitmap_ || !memory_) {
         Release();
         return;
     }
-    previous_ = SelectObject(memory_, bitmap_);
+    previous_ = SelectObject(memory_.get(), bitmap_.get());
     bits_ = static_cast<std::uint32_t*>(bits);
     width_ = width;
     height_ = height;
@@ -78,7 +66,7 @@ void TBoardPainter::Render(int width, int height, COLORREF background) {
         const TGridPoint at = positions[i];
         if (at.X >= width || at.Y >= height) continue;
         if (!readable || !ImageList_GetImageInfo(list, index, &info)) {
-            images_.Draw(memory_, at.X, at.Y, index, true);
+            images_.Draw(memory_.get(), at.X, at.Y, index, true);
             continue;
         }
         const auto* source = static_cast<const std::uint8_t*>(section.dsBm.bmBits);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Controls.h"
+#include "ScopedHandles.h"
 
 namespace grinpad {
 
@@ -29,8 +30,8 @@ private:
     void Release();
 
     const TImageList& images_;
-    HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
+    UniqueMemoryDc memory_;  // holds bitmap_ selected while there is one
+    UniqueHBitmap bitmap_;
     HGDIOBJ previous_ = nullptr;
     std::uint32_t* bits_ = nullptr;
     int width_ = -1;

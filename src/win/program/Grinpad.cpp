@@ -13,6 +13,7 @@
 #include "DragDropWin32.h"
 #include "UniqueInstance.h"
 #include "MainForm.h"
+#include "RunGuarded.h"
 #include "StartupProfile.h"
 
 using namespace grinpad;

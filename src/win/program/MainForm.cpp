@@ -31,6 +31,9 @@
 
 namespace grinpad {
 
+// The forms carry the program's icon.
+static_assert(IDI_GRINPAD == kProgramIconId);
+
 TFormMain* FormMain = nullptr;
 
 // Enciphered until FormCreate deciphers them.
@@ -748,7 +751,13 @@ void TFormMain::ButtonCheckNowClick(TObject*) {
         bool& Running;
         ~TCheckDone() { Running = false; }
     } done{FCheckingForUpdate};
-    TFormUpdatePorts ports(*this);
+    TFormUpdatePorts ports({*this, *ButtonCheckNow, *LabelUpdate, *TrayIcon,
+                            [this] {
+                                return TProxyControls{CheckBoxUseProxy->Checked(), EditProxyHost->Text(),
+                                                      EditProxyPort->Text(), EditProxyUser->Text(),
+                                                      EditProxyPass->Text()};
+                            },
+                            [this] { FSkipCloseConfirm = true; }});
     CheckForUpdate(ports, UpdateUrlHead + UpdateUrlTail, UpdateCheckLimits);
 }
 

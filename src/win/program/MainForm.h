@@ -171,7 +171,6 @@ public:
     TScrollingText* ScrollingText() const { return FScrollingText.get(); }
 
 private:
-    friend class TFormUpdatePorts;  // the update check ends the program without the close question
 
     void BuildLayout();
     void BindEvents();

@@ -7,7 +7,6 @@
 #include "Connectivity.h"
 #include "Dialogs.h"
 #include "Http.h"
-#include "MainForm.h"
 #include "ProcessStart.h"
 #include "PublisherPins.h"
 #include "StartupProfile.h"
@@ -25,21 +24,20 @@ bool TFormUpdatePorts::IsConnected() {
     return connected;
 }
 
-void TFormUpdatePorts::SetCheckEnabled(bool enabled) { form_.ButtonCheckNow->SetEnabled(enabled); }
+void TFormUpdatePorts::SetCheckEnabled(bool enabled) { window_.CheckNow.SetEnabled(enabled); }
 
-void TFormUpdatePorts::SetLabel(const std::string& text) { form_.LabelUpdate->SetCaption(text); }
+void TFormUpdatePorts::SetLabel(const std::string& text) { window_.Status.SetCaption(text); }
 
 void TFormUpdatePorts::ProcessMessages() { Application().ProcessMessages(); }
 
 bool TFormUpdatePorts::ProgramEnding() {
     // The program ends when its main window is destroyed (a close answered Yes, or the end
     // of the session); nothing else ends it while a check runs.
-    return !form_.Handle() || !IsWindow(form_.Handle());
+    return !window_.Form.Handle() || !IsWindow(window_.Form.Handle());
 }
 
 TProxyControls TFormUpdatePorts::ProxyControls() {
-    return {form_.CheckBoxUseProxy->Checked(), form_.EditProxyHost->Text(), form_.EditProxyPort->Text(),
-            form_.EditProxyUser->Text(), form_.EditProxyPass->Text()};
+    return window_.ProxyControls();
 }
 
 void TFormUpdatePorts::SetProxy(const TProxySettings& settings) {
@@ -59,20 +57,20 @@ bool TFormUpdatePorts::Download(const std::string& url, const TDownloadLimits& l
 
 std::string TFormUpdatePorts::CurrentVersion() { return GetAppVersion(); }
 
-bool TFormUpdatePorts::AskUpdate(const std::string& text) { return AskConfirm(form_.Handle(), text); }
+bool TFormUpdatePorts::AskUpdate(const std::string& text) { return AskConfirm(window_.Form.Handle(), text); }
 
-void TFormUpdatePorts::ShowMessage(const std::string& text) { ShowWarning(form_.Handle(), text); }
+void TFormUpdatePorts::ShowMessage(const std::string& text) { ShowWarning(window_.Form.Handle(), text); }
 
 void TFormUpdatePorts::HideProgram() {
-    windowWasVisible_ = IsWindowVisible(form_.Handle()) != FALSE;
-    trayWasVisible_ = form_.TrayIcon->Visible();
-    form_.Hide();
-    form_.TrayIcon->SetVisible(false);
+    windowWasVisible_ = IsWindowVisible(window_.Form.Handle()) != FALSE;
+    trayWasVisible_ = window_.Tray.Visible();
+    window_.Form.Hide();
+    window_.Tray.SetVisible(false);
 }
 
 void TFormUpdatePorts::RestoreProgram() {
-    form_.TrayIcon->SetVisible(trayWasVisible_);
-    if (windowWasVisible_) form_.Show();
+    window_.Tray.SetVisible(trayWasVisible_);
+    if (windowWasVisible_) window_.Form.Show();
 }
 
 std::vector<std::string> TFormUpdatePorts::PublisherPins() { return PublisherKeyPins(); }
@@ -120,7 +118,7 @@ void TFormUpdatePorts::DiscardSetup() {
 }
 
 void TFormUpdatePorts::EndProgram() {
-    form_.FSkipCloseConfirm = true;
+    window_.SkipCloseConfirm();
     Application().Terminate();
 }
 

@@ -2,22 +2,32 @@
 // The update check's ports, served by the main window, the network routines, the setup
 // file with its trust check, and the process start.
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "Controls.h"
 #include "SetupFile.h"
 #include "UpdateCheck.h"
 
 namespace grinpad {
 
-class TFormMain;
+// What the update check needs of the main window, handed over by the form.
+struct TUpdateWindow {
+    TForm& Form;              // owns the check's questions; hidden while a setup runs
+    TButton& CheckNow;        // disabled while the check runs
+    TLabel& Status;           // what the check is doing
+    TTrayIcon& Tray;          // hidden with the window
+    std::function<TProxyControls()> ProxyControls;  // the proxy settings as entered now
+    std::function<void()> SkipCloseConfirm;         // the program ends without its close question
+};
 
 // The bounds of the update check's downloads (tests shorten them).
 extern TUpdateLimits UpdateCheckLimits;
 
 class TFormUpdatePorts : public TUpdatePorts {
 public:
-    explicit TFormUpdatePorts(TFormMain& form) : form_(form) {}
+    explicit TFormUpdatePorts(TUpdateWindow window) : window_(std::move(window)) {}
     ~TFormUpdatePorts() override;
 
     bool IsConnected() override;
@@ -44,7 +54,7 @@ public:
     void EndProgram() override;
 
 private:
-    TFormMain& form_;
+    TUpdateWindow window_;
     bool windowWasVisible_ = false;
     bool trayWasVisible_ = false;
     std::unique_ptr<TSetupFile> setup_;

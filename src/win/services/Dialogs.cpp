@@ -1,6 +1,5 @@
 #include "Dialogs.h"
 
-#include "Application.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -10,6 +9,11 @@ MessageBoxHook& Hook() {
     static MessageBoxHook hook;
     return hook;
 }
+std::function<TErrorBoxPlace()>& ErrorBoxPlace() {
+    static std::function<TErrorBoxPlace()> place;
+    return place;
+}
+bool sessionEnding = false;
 }  // namespace
 
 int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
@@ -29,13 +33,19 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 void ShowException(const std::exception& e) {
     // While Windows ends the session no box may wait for an answer.
-    if (Application().SessionEnding()) {
+    if (SessionEnding()) {
         RecordError(e);
         return;
     }
-    HWND owner = Application().MainFormHandle();
-    ShowMessageBox(owner, e.what(), Application().Title, MB_OK | MB_ICONERROR);
+    const TErrorBoxPlace place = ErrorBoxPlace() ? ErrorBoxPlace()() : TErrorBoxPlace{};
+    ShowMessageBox(place.Owner, e.what(), place.Caption, MB_OK | MB_ICONERROR);
 }
+
+void SetErrorBoxPlace(std::function<TErrorBoxPlace()> place) { ErrorBoxPlace() = std::move(place); }
+
+bool SessionEnding() { return sessionEnding; }
+
+void SetSessionEnding(bool ending) { sessionEnding = ending; }
 
 void RecordError(const std::exception& e) {
     OutputDebugStringW((L"Grinpad: " + Widen(e.what()) + L"\n").c_str());

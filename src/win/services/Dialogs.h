@@ -26,6 +26,18 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // The default error handling: an exception that escapes an event handler is shown in a
 // message box with its message, and the program goes on.
 void ShowException(const std::exception& e);
+// Where ShowException puts its box: the owner window and the caption, asked at each error.
+// The application object answers (its main window and its title); unanswered, a box has
+// neither.
+struct TErrorBoxPlace {
+    HWND Owner = nullptr;
+    std::string Caption;
+};
+void SetErrorBoxPlace(std::function<TErrorBoxPlace()> place);
+// Whether Windows is ending the session (asked, and not called off): errors are then
+// recorded instead of shown. The main window's handlers of the session's end set it.
+bool SessionEnding();
+void SetSessionEnding(bool ending);
 // Records an error that nobody may be asked about (Windows is ending the session): it goes
 // to the debugger's output, never into a box.
 void RecordError(const std::exception& e);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "DibSection.h"
+
 namespace grinpad {
 
 namespace {
@@ -48,15 +50,8 @@ void TPicture::Clear() {
 
 void TPicture::Allocate(int width, int height) {
     Clear();
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueHBitmap bitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueHBitmap bitmap = CreateDibSection32(width, height, &bits);
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     if (!bitmap || !dc) throw std::runtime_error("Failed to create bitmap");
     previous_ = SelectObject(dc.get(), bitmap.get());

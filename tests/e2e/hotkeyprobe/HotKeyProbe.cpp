@@ -18,56 +18,15 @@
 #include <cstdio>
 #include <string>
 
+#include "WindowFinding.h"
+
+using namespace grinpad::test;
+
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+HWND TopWindow(const wchar_t* prefix) { return FindTopWindow({prefix}); }
 
-struct TSearch {
-    std::wstring Prefix;
-    HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindTop(HWND hwnd, LPARAM param) {
-    auto& search = *reinterpret_cast<TSearch*>(param);
-    wchar_t caption[256] = {};
-    GetWindowTextW(hwnd, caption, 256);
-    if (std::wstring(caption).rfind(search.Prefix, 0) != 0) return TRUE;
-    search.Found = hwnd;
-    return FALSE;
-}
-
-HWND TopWindow(const wchar_t* prefix) {
-    TSearch search{prefix};
-    EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
-struct TChildSearch {
-    std::wstring ClassName;
-    HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindChild(HWND hwnd, LPARAM param) {
-    auto& search = *reinterpret_cast<TChildSearch*>(param);
-    wchar_t name[64] = {};
-    GetClassNameW(hwnd, name, 64);
-    if (_wcsicmp(name, search.ClassName.c_str()) != 0) return TRUE;
-    search.Found = hwnd;
-    return FALSE;
-}
-
-HWND Child(HWND top, const wchar_t* className) {
-    TChildSearch search{className};
-    EnumChildWindows(top, FindChild, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
+HWND Child(HWND top, const wchar_t* className) { return FindDescendantOfClass(top, className); }
 
 int PrintEditText(const wchar_t* title) {
     HWND top = TopWindow(title);

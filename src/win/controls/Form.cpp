@@ -1,0 +1,314 @@
+// TForm: the top-level window, its position, state, shortcuts and the session's end.
+#include "Controls.h"
+
+#include <algorithm>
+
+#include "Dialogs.h"
+#include "StartupProfile.h"
+
+namespace grinpad {
+
+TForm::TForm() : TControl(nullptr) {
+    bounds_ = {CW_USEDEFAULT, CW_USEDEFAULT, 400, 300};
+    SetWindowClass(nullptr, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    // The form's own window comes with it; its children's wait until it is first shown.
+    Handle();
+}
+
+TForm::TForm(DWORD style, std::string_view caption, int left, int top, int clientWidth, int clientHeight)
+    : TControl(nullptr) {
+    SetWindowClass(nullptr, (style & ~static_cast<DWORD>(WS_VISIBLE)) | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    RECT frame{0, 0, std::max(0, clientWidth), std::max(0, clientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
+    bounds_ = {left, top, frame.right - frame.left, frame.bottom - frame.top};
+    SetCaption(caption);
+    Handle();
+}
+
+TForm::~TForm() {
+    destroying_ = true;
+    DestroyHandle();
+}
+
+namespace {
+RECT FrameInsets(HWND hwnd) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    return r;  // left and top negative, right and bottom positive
+}
+
+// The window's rectangle on screen in its normal (restored) state, also while it is
+// minimised, maximised or hidden in the tray.
+RECT NormalWindowRect(HWND hwnd) {
+    RECT r{};
+    if (!IsIconic(hwnd) && !IsZoomed(hwnd)) {
+        GetWindowRect(hwnd, &r);
+        return r;
+    }
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    GetWindowPlacement(hwnd, &wp);
+    r = wp.rcNormalPosition;
+    // The placement is in work-area coordinates; move it to screen coordinates.
+    if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST)) {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
+        if (GetMonitorInfoW(monitor, &mi)) OffsetRect(&r, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
+    }
+    return r;
+}
+
+void SetNormalWindowRect(HWND hwnd, const RECT& r) {
+    if (!IsIconic(hwnd) && !IsZoomed(hwnd)) {
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        return;
+    }
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    GetWindowPlacement(hwnd, &wp);
+    RECT placed = r;
+    if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST)) {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
+        if (GetMonitorInfoW(monitor, &mi)) OffsetRect(&placed, mi.rcMonitor.left - mi.rcWork.left, mi.rcMonitor.top - mi.rcWork.top);
+    }
+    wp.rcNormalPosition = placed;
+    wp.flags = 0;
+    wp.showCmd = IsWindowVisible(hwnd) ? (IsIconic(hwnd) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED) : SW_HIDE;
+    SetWindowPlacement(hwnd, &wp);
+}
+}  // namespace
+
+int TForm::Left() const { return NormalWindowRect(Handle()).left; }
+int TForm::Top() const { return NormalWindowRect(Handle()).top; }
+
+int TForm::Width() const {
+    const RECT r = NormalWindowRect(Handle());
+    const RECT f = FrameInsets(Handle());
+    return (r.right - r.left) - (f.right - f.left);
+}
+
+int TForm::Height() const {
+    const RECT r = NormalWindowRect(Handle());
+    const RECT f = FrameInsets(Handle());
+    return (r.bottom - r.top) - (f.bottom - f.top);
+}
+
+void TForm::SetLeft(int v) {
+    RECT r = NormalWindowRect(Handle());
+    OffsetRect(&r, v - r.left, 0);
+    SetNormalWindowRect(Handle(), r);
+}
+
+void TForm::SetTop(int v) {
+    RECT r = NormalWindowRect(Handle());
+    OffsetRect(&r, 0, v - r.top);
+    SetNormalWindowRect(Handle(), r);
+}
+
+void TForm::SetWidth(int v) { SetClientSize(v, Height()); }
+void TForm::SetHeight(int v) { SetClientSize(Width(), v); }
+
+void TForm::SetClientSize(int width, int height) {
+    RECT r = NormalWindowRect(Handle());
+    const RECT f = FrameInsets(Handle());
+    r.right = r.left + std::max(0, width) + (f.right - f.left);
+    r.bottom = r.top + std::max(0, height) + (f.bottom - f.top);
+    SetNormalWindowRect(Handle(), r);
+}
+
+TWindowState TForm::WindowState() const {
+    if (IsIconic(Handle())) return TWindowState::wsMinimized;
+    if (IsZoomed(Handle())) return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    HWND hwnd = Handle();
+    if (!IsWindowVisible(hwnd)) {
+        // A hidden window keeps hidden; the state applies when it is shown.
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof(wp);
+        GetWindowPlacement(hwnd, &wp);
+        wp.showCmd = SW_HIDE;
+        wp.flags = state == TWindowState::wsMaximized ? WPF_RESTORETOMAXIMIZED : 0;
+        SetWindowPlacement(hwnd, &wp);
+        pendingState_ = state;
+        return;
+    }
+    switch (state) {
+    case TWindowState::wsMinimized: ShowWindow(hwnd, SW_MINIMIZE); break;
+    case TWindowState::wsMaximized:
+    case TWindowState::wsFullScreen: ShowWindow(hwnd, SW_MAXIMIZE); break;
+    case TWindowState::wsNormal:
+        if (IsIconic(hwnd) || IsZoomed(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+        break;
+    }
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+    formStyle_ = style;
+    SetWindowPos(Handle(), style == TFormStyle::fsSystemStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    HWND hwnd = Handle();
+    if (!IsWindowVisible(hwnd)) {
+        int cmd = SW_SHOWNORMAL;
+        if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
+        else if (pendingState_ == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
+        else if (!IsIconic(hwnd) && IsZoomed(hwnd)) cmd = SW_SHOWMAXIMIZED;
+        showing_ = true;
+        ShowWindow(hwnd, cmd);
+        showing_ = false;
+        profile::Mark("window shown (its first size taken)");
+    } else if (IsIconic(hwnd) && pendingState_ != TWindowState::wsMinimized) {
+        ShowWindow(hwnd, SW_RESTORE);
+    }
+    // The children's windows, made once the window has taken the size its first show gives
+    // it (a resize handler may change it then) and before anything is painted; made here
+    // rather than inside the show, so that a window that cannot be made is the caller's error.
+    if (!SubtreeMade()) {
+        CreateChildHandles();
+        profile::Mark("the rest of what the form shows made");
+    }
+    pendingState_ = TWindowState::wsNormal;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (formStyle_ == TFormStyle::fsSystemStayOnTop)
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(hwnd);
+    BringWindowToTop(hwnd);
+}
+
+void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
+
+bool TForm::IsShortCut(const MSG& msg) {
+    if (!OnShortCut || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return false;
+    if (!Handle() || (msg.hwnd != Handle() && !IsChild(Handle(), msg.hwnd))) return false;
+    bool handled = false;
+    OnShortCut(static_cast<WORD>(msg.wParam), KeyboardShiftState(), handled);
+    return handled;
+}
+
+void TForm::Close() {
+    if (!Handle()) return;
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (canClose && Handle()) DestroyWindow(Handle());
+}
+
+bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (OnAppMessage && (msg >= WM_APP || msg == WM_COPYDATA)) {
+        if (OnAppMessage(msg, wParam, lParam, result)) return true;
+    }
+    switch (msg) {
+    case WM_WINDOWPOSCHANGED:
+        // Shown by any other way than Show: the children's windows are made as soon as the
+        // window is on screen, before anything of it is painted.
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)) return false;
+        result = DefaultHandling(msg, wParam, lParam);
+        if (!showing_) CreateChildHandles();
+        return true;
+    case WM_SIZE: {
+        const TWindowState state = wParam == SIZE_MINIMIZED   ? TWindowState::wsMinimized
+                                   : wParam == SIZE_MAXIMIZED ? TWindowState::wsMaximized
+                                                              : TWindowState::wsNormal;
+        if (wParam != SIZE_MINIMIZED && OnResize) OnResize(this);
+        if (state != lastState_) {
+            lastState_ = state;
+            if (OnWindowStateChange) OnWindowStateChange(this);
+        }
+        result = 0;
+        return true;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(Handle(), &ps);
+        EndPaint(Handle(), &ps);
+        if (OnPaint) OnPaint(this);
+        result = 0;
+        return true;
+    }
+    case WM_CLOSE:
+        Close();
+        result = 0;
+        return true;
+    case WM_QUERYENDSESSION: {
+        // Windows is ending the session: nothing here may ask the user anything, and a
+        // failure (of saving, say) never holds the session up. It is only recorded.
+        SetSessionEnding(true);
+        bool cancel = false;
+        try {
+            if (OnQueryEndSession) OnQueryEndSession(cancel);
+        } catch (const std::exception& e) {
+            RecordError(e);
+            cancel = false;
+        }
+        result = cancel ? FALSE : TRUE;
+        if (cancel) SetSessionEnding(false);
+        return true;
+    }
+    case WM_ENDSESSION:
+        // The session goes on after all when some other program held it up.
+        SetSessionEnding(wParam != FALSE);
+        // A session end that closes applications (an installer replacing the program's files,
+        // or Windows' restart manager) ends the program without a question; a log-off or
+        // shut-down leaves it to Windows.
+        if (wParam && (lParam & ENDSESSION_CLOSEAPP) && Handle()) DestroyWindow(Handle());
+        result = 0;
+        return true;
+    case WM_DESTROY: {
+        const bool endsProgram = MainFormSlot() == this && !destroying_;
+        if (OnHandleDestroying) OnHandleDestroying(this);
+        try {
+            if (OnDestroy) OnDestroy(this);
+        } catch (const std::exception& e) {
+            // Shown like any handler's error, and the program still ends: the quit
+            // message is posted only after the box has been answered, since a pending
+            // quit message would close the box at once.
+            if (!endsProgram) throw;
+            ShowException(e);
+        }
+        if (endsProgram) PostQuitMessage(0);
+        result = 0;
+        return true;
+    }
+    case WM_GETMINMAXINFO:
+        return false;
+    case WM_HOTKEY:
+        if (OnHotKey) OnHotKey(static_cast<int>(wParam));
+        result = 0;
+        return true;
+    case WM_ACTIVATEAPP:
+        if (!wParam && OnDeactivate) OnDeactivate(this);
+        return false;
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus gets it back when the window is
+        // activated again. The first time the window itself takes it, and Tab moves on.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+            return false;
+        }
+        if (HIWORD(wParam) || !RestoreFocus()) return false;  // minimised, or nothing to restore
+        result = 0;
+        return true;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TForm::RestoreFocus() {
+    HWND target = lastFocus_;
+    if (!target || !IsChild(Handle(), target) || !IsWindowVisible(target) || !IsWindowEnabled(target)) return false;
+    ::SetFocus(target);
+    return true;
+}
+
+}  // namespace grinpad
