@@ -13,8 +13,8 @@ file: Controls.h with Controls.cpp), so that one of them can be understood witho
 
     tools/check_layers.py [SOURCE_ROOT]
 
-Prints every include that runs up, "file:line: includes NAME (layer) from layer", and exits 1
-when there is one; prints a one-line count and exits 0 when there is none.
+Prints each problem ("file:line: includes NAME (layer) from layer", "circle: a -> b -> a") and
+exits 1 when there is one; prints a one-line count and exits 0 when there is none.
 """
 import os
 import re
@@ -112,7 +112,7 @@ def main():
     for problem in problems:
         print(problem)
     if problems:
-        print(f"check_layers: {len(problems)} include(s) against the layers")
+        print(f"check_layers: {len(problems)} problem(s): includes must run one way down, with no circle")
         return 1
     print(f"check_layers: {len(files)} files, {includes} includes, no circle, all one way down "
           + " -> ".join(name for name, _ in reversed(LAYERS)))
