@@ -36,7 +36,7 @@ DRIVER=${11}
 WININFO=${12}
 KEEPER=${13}
 HERE=$(cd "$(dirname "$0")" && pwd)
-export WINEPREFIX="$BUILD_DIR/wine/prefix"
+export WINEPREFIX="${GRINPAD_WINE_STATE:-$BUILD_DIR/wine}/prefix"
 
 . "$HERE/lib.sh"
 e2e_run_online "$0" "$@"

@@ -27,7 +27,7 @@ WININFO=${12}
 KEEPER=${13}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-export WINEPREFIX="$BUILD_DIR/wine/prefix"
+export WINEPREFIX="${GRINPAD_WINE_STATE:-$BUILD_DIR/wine}/prefix"
 
 . "$HERE/lib.sh"
 e2e_run_online "$0" "$@"
