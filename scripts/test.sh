@@ -101,7 +101,8 @@ phase() {
 ctest_group() {
     local name=$1 log="$logs/$1.log" rc test status noted=${#failures[@]}
     shift
-    ctest --no-tests=error --output-junit "$root/$logs/$name.junit.xml" "$@" 2>&1 | tee "$log"
+    ctest --no-tests=error --output-junit "$root/$logs/$name.junit.xml" --test-output-size-passed 4194304 \
+        --test-output-size-failed 4194304 "$@" 2>&1 | tee "$log"
     rc=${PIPESTATUS[0]}
     junit_text "$logs/$name.junit.xml" >"$logs/$name.tests.log" || true
     # ctest's closing lists: "  14 - dragdrop_e2e (Failed)", "  22 - update_e2e (Skipped)".
@@ -130,8 +131,8 @@ win() { ctest_group "$1" --preset windows "${@:2}"; }
 
 # The Wine sessions: the build's own (build/windows/wine) and, beside it, a second one in a
 # network namespace of its own (the test servers of its tests take the same ports as the
-# first one's). The first takes the main group, the whole update loop and the benchmark's
-# quick run; the second the fault and load tests, and after them one end-to-end test once
+# first one's). The first takes the main group and the whole update loop; the second the
+# benchmark's quick run, the fault and load tests, and after them one end-to-end test once
 # more, to show that the program is still usable after the burst of starts and the load
 # cycles. Without network namespaces the first session runs them all, one after the other.
 group=(-FS wine -FC wine)
@@ -140,12 +141,12 @@ wine_first() {
     if phase "wine: session start" tests/wine/harness.sh start "$state"; then
         phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
-        phase "wine: benchmark quick run" win bench "${group[@]}" -L bench
         [ "$two_sessions" = 1 ] || wine_load "wine"
     fi
     phase "wine: session stop" tests/wine/harness.sh stop "$state"
 }
 wine_load() {
+    phase "$1: benchmark quick run" win bench "${group[@]}" -L bench
     phase "$1: faults and load" win stress "${group[@]}" -L stress
     phase "$1: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
 }

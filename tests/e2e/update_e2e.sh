@@ -55,6 +55,19 @@ cleanup() {
     net_cleanup
 }
 trap cleanup EXIT
+# The status line lives on the Tools page, whose windows are made when it is first shown:
+# turned to first, as a user reading it does.
+window_texts() {
+    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || true
+    "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'
+}
+
+main_window_visible() {
+    local line
+    line=$("$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
+    [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
+}
+
 fail() {
     echo "FAIL: $*" >&2
     # What was on the screen, for the log.
@@ -97,18 +110,6 @@ write_info() {  # VERSION SETUP_ON_SERVER
         "$1" "$PORT" "$2" >"$work/files/version.ini"
 }
 
-# The status line lives on the Tools page, whose windows are made when it is first shown:
-# turned to first, as a user reading it does.
-window_texts() {
-    "$WINE_RUN" "$DRIVER" page "Grinpad " 1 >/dev/null 2>&1 || true
-    "$WINE_RUN" "$DRIVER" texts "Grinpad " 2>/dev/null | tr -d '\r'
-}
-
-main_window_visible() {
-    local line
-    line=$("$WINE_RUN" "$WININFO" "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
-    [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
-}
 
 # Waits until the main window shows a label text (up to 30 s).
 wait_label() {
