@@ -48,7 +48,7 @@ UPDATER="$BUILD_DIR/tests/e2e/update-build/Grinpad.exe"
 online=0
 if [ -z "${GRINPAD_BENCH_INNER:-}" ] && [ "$(id -u)" = 0 ] && [ -f "$UPDATER" ] && unshare -n true 2>/dev/null; then
     shared=0
-    if [ -f "$BUILD_DIR/wine/display" ] && kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+    if [ -f "$E2E_WINE_STATE/display" ] && kill -0 "$(cat "$E2E_WINE_STATE/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
         shared=1
     fi
     rc=0
@@ -69,7 +69,7 @@ FLOOR="$BUILD_DIR/bench/grinpad_floor.exe"
 harness="$root/tests/wine/harness.sh"
 
 started_harness=0
-if [ ! -f "$BUILD_DIR/wine/display" ] || ! kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+if [ ! -f "$E2E_WINE_STATE/display" ] || ! kill -0 "$(cat "$E2E_WINE_STATE/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
     started_harness=1
 fi
 # The build's Wine session (in the namespace, one of its own), with its desktop held open as
@@ -86,7 +86,7 @@ cleanup() {
     # The namespace's own session ends with it.
     if [ "$online" = 1 ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
     rm -rf "$work"
-    if [ "$started_harness" = 1 ]; then "$harness" stop "$BUILD_DIR/wine" >/dev/null; fi
+    if [ "$started_harness" = 1 ]; then "$harness" stop "$E2E_WINE_STATE" >/dev/null; fi
 }
 trap cleanup EXIT
 

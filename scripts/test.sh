@@ -7,13 +7,19 @@
 #            the core's tests again, the in-process and end-to-end tests, the whole update
 #            loop, the benchmark's quick run, the fault and load tests, and after them one
 #            end-to-end test once more to show that the program is still usable.
-# The Wine tests share one Wine session (tests/wine/harness.sh) and run in a network namespace
-# that has only loopback, so nothing they do reaches another host.
+# The Wine tests run in a network namespace that has only loopback, so nothing they do reaches
+# another host.
 #
 #   scripts/test.sh [--require-root]
 #
+# What only computes (the native build and its tests, the reproducibility check's second build)
+# runs at the lowest priority beside the Windows build and the Wine tests; the Wine tests run
+# in two Wine sessions at once (tests/wine/harness.sh), each with its own prefix and X display,
+# since most of their time is spent waiting on windows. Each of these lanes writes what it
+# prints to build/test-logs/lane-NAME.out, printed whole when it ends.
+#
 # Every group of tests runs even when an earlier one fails; the failures are listed at the end
-# and the exit status is 1. Each phase prints its time. Retries that a test made (only ever on
+# and the exit status is 1. Each phase prints its time, and when it ended from the start. Retries that a test made (only ever on
 # evidence in Wine's own log that the environment failed) are appended to
 # build/windows/artifacts/retries.log and printed at the end.
 #
@@ -29,15 +35,21 @@ root=$PWD
 require_root=0
 case "${CI:-}" in "" | false | 0) ;; *) require_root=1 ;; esac
 inside=0
-for arg in "$@"; do
-    case $arg in
+lane_name=
+while [ $# -gt 0 ]; do
+    case $1 in
     --require-root) require_root=1 ;;
     --inside-namespace) inside=1 ;;
+    # One lane of a run (below), started by the run itself.
+    --lane) lane_name=${2:?lane}; inside=1; shift ;;
     *) echo "usage: scripts/test.sh [--require-root]" >&2; exit 2 ;;
     esac
+    shift
 done
 
-if [ "$inside" = 0 ]; then
+if [ -n "$lane_name" ]; then
+    :
+elif [ "$inside" = 0 ]; then
     scripts/install-deps.sh || exit 1
     # Everything after the installs runs in a network namespace with loopback only: the
     # builds need nothing from outside, and the tests must reach nothing outside.
@@ -57,37 +69,42 @@ fi
 
 failures=()
 phase_lines=()
+skipped=()
 logs=build/test-logs
 mkdir -p "$logs"
+run_start=${GRINPAD_TEST_RUN_START:-$(date +%s)}
+export GRINPAD_TEST_RUN_START=$run_start
 
-# phase NAME COMMAND...: runs the command, prints and keeps its time, and notes a failure.
+# phase NAME COMMAND...: runs the command, prints and keeps its time (and when it ended, from
+# the start of the run), and notes a failure.
 phase() {
-    local name=$1 start rc
+    local name=$1 start rc now took
     shift
     echo
     echo "==== $name"
     start=$(date +%s)
     "$@"
     rc=$?
-    local took=$(($(date +%s) - start))
-    phase_lines+=("$(printf '%-34s %4d:%02d  %s' "$name" $((took / 60)) $((took % 60)) "$([ "$rc" = 0 ] && echo ok || echo FAILED)")")
+    now=$(date +%s)
+    took=$((now - start))
+    phase_lines+=("$(printf '%-34s %3d:%02d  (ended at %2d:%02d)  %s' "$name" $((took / 60)) $((took % 60)) \
+        $(((now - run_start) / 60)) $(((now - run_start) % 60)) "$([ "$rc" = 0 ] && echo ok || echo FAILED)")")
     echo "==== $name: $((took / 60)) min $((took % 60)) s, $([ "$rc" = 0 ] && echo ok || echo FAILED)"
     [ "$rc" = 0 ] || failures+=("$name")
     return "$rc"
 }
 
 # ctest_group NAME ARGS...: one ctest run (what it printed kept in build/test-logs/NAME.log,
-# and every test's whole output, from ctest's own log, in NAME.tests.log); its failed and
-# skipped tests are noted by name.
-skipped=()
+# and every test's whole output in NAME.tests.log); its failed and skipped tests are noted by
+# name. Groups run at once in the same build tree, so the whole output comes from the run's
+# own JUnit report, not from ctest's shared LastTest.log.
 ctest_group() {
     local name=$1 log="$logs/$1.log" rc test status noted=${#failures[@]}
     shift
-    ctest --no-tests=error "$@" 2>&1 | tee "$log"
+    ctest --no-tests=error --output-junit "$root/$logs/$name.junit.xml" --test-output-size-passed 4194304 \
+        --test-output-size-failed 4194304 "$@" 2>&1 | tee "$log"
     rc=${PIPESTATUS[0]}
-    local full
-    full=$(ls -t build/*/Testing/Temporary/LastTest*.log 2>/dev/null | head -n 1)
-    [ -z "$full" ] || cp "$full" "$logs/$name.tests.log"
+    junit_text "$logs/$name.junit.xml" >"$logs/$name.tests.log" || true
     # ctest's closing lists: "  14 - dragdrop_e2e (Failed)", "  22 - update_e2e (Skipped)".
     while IFS='|' read -r test status; do
         if [ "$status" = Skipped ]; then skipped+=("$test"); else failures+=("$name: $test ($status)"); fi
@@ -96,42 +113,126 @@ ctest_group() {
     return "$rc"
 }
 
-native() {
-    cmake --preset fuzz && cmake --build --preset fuzz -j2 && ctest_group native --preset fuzz
+# junit_text FILE: every test of a JUnit report with its result, time and whole output.
+junit_text() {
+    python3 - "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    print(f"==== {case.get('name')} ({case.get('status')}, {case.get('time')} s)")
+    out = case.find("system-out")
+    print(out.text if out is not None and out.text else "")
+PY
 }
-phase "native: clang build and tests" native
 
-windows_built=0
-phase "windows: cross build" bash -c 'cmake --preset windows && cmake --build --preset windows -j2' && windows_built=1
-
+native() {
+    cmake --preset fuzz && cmake --build --preset fuzz -j2 && ctest_group native --preset fuzz -j2
+}
 win() { ctest_group "$1" --preset windows "${@:2}"; }
-if [ "$windows_built" = 1 ]; then
-    # A second build of the program and the setup only, compared byte for byte with this one;
-    # nothing else runs meanwhile.
-    phase "windows: reproducibility" win reproducible -L repro
 
-    artifacts=build/windows/artifacts
-    mkdir -p "$artifacts"
-    rm -f "$artifacts/retries.log"
-    # One Wine session for every group; the groups only order the tests. -FS/-FC and the
-    # label session keep ctest from starting and stopping the session around each group.
-    wine_state=build/windows/wine
-    if phase "wine: session start" tests/wine/harness.sh start "$wine_state"; then
-        group=(-FS wine -FC wine)
+# The Wine sessions: the build's own (build/windows/wine) and, beside it, a second one in a
+# network namespace of its own (the test servers of its tests take the same ports as the
+# first one's). The first takes the main group and the whole update loop; the second the
+# benchmark's quick run, the fault and load tests, and after them one end-to-end test once
+# more, to show that the program is still usable after the burst of starts and the load
+# cycles. Without network namespaces the first session runs them all, one after the other.
+group=(-FS wine -FC wine)
+wine_first() {
+    local state=build/windows/wine
+    if phase "wine: session start" tests/wine/harness.sh start "$state"; then
         phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
-        phase "wine: benchmark quick run" win bench "${group[@]}" -L bench
-        phase "wine: faults and load" win stress "${group[@]}" -L stress
-        # After the burst of starts and the load cycles, the program is still usable.
-        phase "wine: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
+        [ "$two_sessions" = 1 ] || wine_load "wine"
     fi
-    phase "wine: session stop" tests/wine/harness.sh stop "$wine_state"
+    phase "wine: session stop" tests/wine/harness.sh stop "$state"
+}
+wine_load() {
+    phase "$1: benchmark quick run" win bench "${group[@]}" -L bench
+    phase "$1: faults and load" win stress "${group[@]}" -L stress
+    phase "$1: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
+}
+wine_second() {
+    ip link set lo up
+    export GRINPAD_WINE_STATE=$root/build/windows/wine-2
+    mkdir -p "$GRINPAD_WINE_STATE"
+    cp build/windows/wine/desktopholder.exe "$GRINPAD_WINE_STATE/"
+    if phase "wine 2: session start" tests/wine/harness.sh start "$GRINPAD_WINE_STATE"; then
+        wine_load "wine 2"
+    fi
+    phase "wine 2: session stop" tests/wine/harness.sh stop "$GRINPAD_WINE_STATE"
+}
+
+# What only computes, at the lowest priority: the native build and its tests, then (once the
+# Windows build is configured) the reproducibility check's second build.
+computing() {
+    phase "native: clang build and tests" native
+    while [ ! -f "$logs/.windows-configured" ]; do
+        [ -f "$logs/.windows-failed" ] && return
+        sleep 1
+    done
+    phase "windows: reproducibility" win reproducible -L repro
+}
+
+# A lane runs as this script with --lane NAME and hands its phase lines, failures and skips
+# back through build/test-logs/lane-NAME.state.
+if [ -n "$lane_name" ]; then
+    case $lane_name in
+    computing) computing ;;
+    wine-2) two_sessions=1 wine_second ;;
+    *) echo "unknown lane $lane_name" >&2; exit 2 ;;
+    esac
+    declare -p phase_lines failures skipped | sed 's/^declare -a /declare -ga lane_/' >"$logs/lane-$lane_name.state"
+    exit 0
+fi
+declare -A lane_pids=()
+lane() {  # NAME COMMAND...: starts the lane, its output to build/test-logs/lane-NAME.out
+    rm -f "$logs/lane-$1.state"
+    "${@:2}" "$root/scripts/test.sh" --lane "$1" >"$logs/lane-$1.out" 2>&1 &
+    lane_pids[$1]=$!
+}
+lane_join() {
+    local state="$logs/lane-$1.state"
+    wait "${lane_pids[$1]}"
+    echo
+    echo "######## lane $1 (its output, also in $logs/lane-$1.out)"
+    cat "$logs/lane-$1.out"
+    if [ -f "$state" ]; then
+        lane_phase_lines=() lane_failures=() lane_skipped=()
+        . "$state"
+        phase_lines+=("${lane_phase_lines[@]}")
+        failures+=("${lane_failures[@]}")
+        skipped+=("${lane_skipped[@]}")
+    else
+        failures+=("lane $1 ended without handing back its results")
+    fi
+}
+
+two_sessions=0
+if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then two_sessions=1; fi
+rm -f "$logs/.windows-configured" "$logs/.windows-failed"
+lane computing nice -n 19
+
+windows_built=0
+if phase "windows: configure" cmake --preset windows; then
+    touch "$logs/.windows-configured"
+    phase "windows: cross build" cmake --build --preset windows -j2 && windows_built=1
+else
+    touch "$logs/.windows-failed"
+fi
+
+if [ "$windows_built" = 1 ]; then
+    mkdir -p build/windows/artifacts
+    rm -f build/windows/artifacts/retries.log
+    [ "$two_sessions" = 1 ] && lane wine-2 unshare -n
+    wine_first
+    [ "$two_sessions" = 1 ] && lane_join wine-2
 else
     failures+=("the Wine tests did not run: the Windows build failed")
 fi
+lane_join computing
+rm -f "$logs/.windows-configured" "$logs/.windows-failed"
 
 echo
-echo "==== summary"
+echo "==== summary (whole run $(( ($(date +%s) - run_start) / 60 )) min $(( ($(date +%s) - run_start) % 60 )) s)"
 printf '%s\n' "${phase_lines[@]}"
 echo
 if [ -s build/windows/artifacts/retries.log ]; then

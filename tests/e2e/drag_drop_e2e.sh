@@ -7,7 +7,7 @@
 # WINE_RUN runs a Windows program in the build's prefix and display; SOURCE_EXE is the
 # program dragged from, found by its window caption starting with TITLE; EXPECTED is the
 # text the drop must deliver. Every program runs in the prefix's one virtual desktop, which
-# sits on the X display named in BUILD_DIR/wine/display. A screenshot of the finished drag
+# sits on the X display of the Wine session (lib.sh). A screenshot of the finished drag
 # is kept in BUILD_DIR/artifacts.
 set -euo pipefail
 
@@ -27,7 +27,7 @@ BUILD_DIR=$build_dir
 . "$(dirname "$0")/lib.sh"
 e2e_session || fail "the Wine session did not start"
 
-DISPLAY=$(cat "$build_dir/wine/display" 2>/dev/null) || fail "no display: is the wine fixture running?"
+DISPLAY=$(cat "$E2E_WINE_STATE/display" 2>/dev/null) || fail "no display: is the wine fixture running?"
 export DISPLAY
 
 name=$(basename "$source_exe" .exe)

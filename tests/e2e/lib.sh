@@ -3,6 +3,9 @@
 # the values the tests share with it (GRINPAD_VERSION, GRINPAD_NEXT_VERSION,
 # GRINPAD_E2E_UPDATE_PORT).
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The Wine session's state folder (prefix, display): the build's own, or the one that
+# GRINPAD_WINE_STATE names (the test command runs a second session beside the first).
+E2E_WINE_STATE=${GRINPAD_WINE_STATE:-${BUILD_DIR:-}/wine}
 if [ -n "${BUILD_DIR:-}" ] && [ -f "$BUILD_DIR/test-settings.sh" ]; then
     . "$BUILD_DIR/test-settings.sh"
 fi
@@ -12,7 +15,7 @@ fi
 # is). A test that was stopped half-way, for instance by a time-out, may have left a session
 # of its own behind; this replaces it.
 e2e_session() {
-    "$E2E_LIB_DIR/../wine/harness.sh" start "$BUILD_DIR/wine" >/dev/null ||
+    "$E2E_LIB_DIR/../wine/harness.sh" start "$E2E_WINE_STATE" >/dev/null ||
         { echo "FAIL: the Wine session did not start" >&2; return 1; }
 }
 
@@ -43,7 +46,7 @@ e2e_require_root() {
 
 # DISPLAY of the build's Xvfb, for xdotool and ImageMagick.
 e2e_display() {
-    DISPLAY=$(cat "$BUILD_DIR/wine/display")
+    DISPLAY=$(cat "$E2E_WINE_STATE/display")
     export DISPLAY
 }
 

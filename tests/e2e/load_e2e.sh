@@ -38,7 +38,7 @@ fail() { say "FAIL: $*" >&2; exit 1; }
 field() { echo "$1" | cut -d' ' -f"$2"; }
 count_windows() { "$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | grep -c '^window' || true; }
 # Grinpad processes of this build's Wine prefix (other builds on the machine are not ours).
-prefix="$BUILD_DIR/wine/prefix"
+prefix="$E2E_WINE_STATE/prefix"
 grinpad_pids() {
     local p
     for p in /proc/[0-9]*; do

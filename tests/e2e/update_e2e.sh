@@ -35,7 +35,7 @@ NEXT_VERSION=${10}
 WINTOOL=${11}
 KEEPER=${12}
 HERE=$(cd "$(dirname "$0")" && pwd)
-export WINEPREFIX="$BUILD_DIR/wine/prefix"
+export WINEPREFIX="${GRINPAD_WINE_STATE:-$BUILD_DIR/wine}/prefix"
 
 . "$HERE/lib.sh"
 e2e_run_online "$0" "$@"
@@ -54,6 +54,19 @@ cleanup() {
     net_cleanup
 }
 trap cleanup EXIT
+# The status line lives on the Tools page, whose windows are made when it is first shown:
+# turned to first, as a user reading it does.
+window_texts() {
+    "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || true
+    "$WINE_RUN" "$WINTOOL" texts "Grinpad " 2>/dev/null | tr -d '\r'
+}
+
+main_window_visible() {
+    local line
+    line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
+    [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
+}
+
 fail() {
     echo "FAIL: $*" >&2
     # What was on the screen, for the log.
@@ -96,18 +109,6 @@ write_info() {  # VERSION SETUP_ON_SERVER
         "$1" "$PORT" "$2" >"$work/files/version.ini"
 }
 
-# The status line lives on the Tools page, whose windows are made when it is first shown:
-# turned to first, as a user reading it does.
-window_texts() {
-    "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || true
-    "$WINE_RUN" "$WINTOOL" texts "Grinpad " 2>/dev/null | tr -d '\r'
-}
-
-main_window_visible() {
-    local line
-    line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | head -n 1)
-    [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]
-}
 
 # Waits until the main window shows a label text (up to 30 s).
 wait_label() {

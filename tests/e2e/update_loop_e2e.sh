@@ -26,7 +26,7 @@ WINTOOL=${11}
 KEEPER=${12}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-export WINEPREFIX="$BUILD_DIR/wine/prefix"
+export WINEPREFIX="${GRINPAD_WINE_STATE:-$BUILD_DIR/wine}/prefix"
 
 . "$HERE/lib.sh"
 e2e_run_online "$0" "$@"
