@@ -132,14 +132,14 @@ win() { ctest_group "$1" --preset windows "${@:2}"; }
 # The Wine sessions: the build's own (build/windows/wine) and, beside it, a second one in a
 # network namespace of its own (the test servers of its tests take the same ports as the
 # first one's). The first takes the main group and the whole update loop; the second the
-# benchmark's quick run, the fault and load tests, and after them one end-to-end test once
-# more, to show that the program is still usable after the burst of starts and the load
+# benchmark's quick run, a few end-to-end tests (label second) that even out the two, the
+# fault and load tests, and after them one end-to-end test once more, to show that the program is still usable after the burst of starts and the load
 # cycles. Without network namespaces the first session runs them all, one after the other.
 group=(-FS wine -FC wine)
 wine_first() {
     local state=build/windows/wine
     if phase "wine: session start" tests/wine/harness.sh start "$state"; then
-        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session'
+        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session|second'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
         [ "$two_sessions" = 1 ] || wine_load "wine"
     fi
@@ -147,6 +147,7 @@ wine_first() {
 }
 wine_load() {
     phase "$1: benchmark quick run" win bench "${group[@]}" -L bench
+    phase "$1: end-to-end tests (label second)" win second "${group[@]}" -L second
     phase "$1: faults and load" win stress "${group[@]}" -L stress
     phase "$1: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
 }

@@ -23,6 +23,7 @@ WINE_RUN=$wine_run
 BUILD_DIR=$build_dir
 WINTOOL=$wintool_exe
 . "$(dirname "$0")/lib.sh"
+e2e_session || fail "the Wine session did not start"
 e2e_display || fail "no display: is the wine fixture running?"
 
 work=$(mktemp -d "$build_dir/hotkey-e2e.XXXXXX")

@@ -96,7 +96,7 @@ net_break_signature "$work/broken/Grinpad.exe"
 net_sign "$work/certs" publisher "$NOPIN_EXE" "$work/nopin/Grinpad.exe"
 net_start_nginx "$work/nginx" "$PORT" "$work/files" "$work/tls"
 
-e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"
+# Wine runs in the session that e2e_run_online started in this namespace, fresh.
 temp_win=$("$WINE_RUN" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
 temp_unix=$("$WINE_RUN" winepath -u "$temp_win" 2>/dev/null | tr -d '\r')
 [ -d "$temp_unix" ] || fail "temporary folder $temp_win not found ($temp_unix)"

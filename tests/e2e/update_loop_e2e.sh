@@ -106,7 +106,7 @@ publish() {  # SETUP_ON_SERVER
 }
 
 # --- The old version, installed silently ------------------------------------------------------
-e2e_new_session "$work" "$KEEPER" || fail "the window that keeps the desktop open did not start"
+# Wine runs in the session that e2e_run_online started in this namespace, fresh.
 win_dir="$("$WINE_RUN" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')\\Programs\\Grinpad"
 dir=$("$WINE_RUN" winepath -u "$win_dir" | tr -d '\r')
 [ -n "$dir" ] && [ "$dir" != / ] || fail "no install folder: $win_dir"

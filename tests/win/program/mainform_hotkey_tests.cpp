@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "HotKey.h"
+#include "KeysAndClipboard.h"
 #include "MainFormFixture.h"
 #include "TypedInput.h"
 #include "WinText.h"
@@ -19,37 +20,6 @@ using namespace grinpad;
 using namespace grinpad::test;
 
 namespace {
-
-// Runs what is waiting through the program's own message loop step.
-void PumpThroughLoop(int milliseconds = 30) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            Application().ProcessMessage(msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
-}
-
-// Holds modifiers as the keyboard state says, for the keys sent meanwhile.
-class TModifiers {
-public:
-    TModifiers(bool ctrl, bool alt, bool shift) {
-        GetKeyboardState(saved_);
-        BYTE state[256];
-        std::copy(std::begin(saved_), std::end(saved_), std::begin(state));
-        state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
-        state[VK_MENU] = state[VK_LMENU] = alt ? 0x80 : 0;
-        state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(state);
-    }
-    ~TModifiers() { SetKeyboardState(saved_); }
-
-private:
-    BYTE saved_[256] = {};
-};
 
 // A chord pressed in the window that has the focus as a keyboard sends it: each modifier
 // goes down before the key and up after it.
@@ -74,47 +44,6 @@ void PressChordKeys(std::initializer_list<WORD> modifiers, WORD key) {
     for (WORD m : modifiers) send(alt ? WM_SYSKEYUP : WM_KEYUP, m);
     SetKeyboardState(saved);
     PumpThroughLoop();
-}
-
-// A key pressed and released on the window that has the focus, through the message loop.
-void PressKey(WORD key, bool ctrl = false, bool alt = false, bool shift = false) {
-    TModifiers modifiers(ctrl, alt, shift);
-    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    HWND focus = GetFocus();
-    ASSERT_NE(focus, nullptr) << "no window has the focus";
-    PostMessageW(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
-    PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
-    PumpThroughLoop();
-}
-
-std::wstring TextOf(HWND hwnd) {
-    wchar_t text[256] = {};
-    GetWindowTextW(hwnd, text, 256);
-    return text;
-}
-
-std::optional<std::wstring> ClipboardUnicode() {
-    if (!OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<std::wstring> text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = std::wstring(units);
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void PutOnClipboard(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-    auto* units = static_cast<wchar_t*>(GlobalLock(block));
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
-    GlobalUnlock(block);
-    SetClipboardData(CF_UNICODETEXT, block);
-    CloseClipboard();
 }
 
 bool IsTopmost(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }

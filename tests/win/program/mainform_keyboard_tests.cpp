@@ -11,6 +11,7 @@
 #include "BoardAccessible.h"
 #include "BoardGeometry.h"
 #include "Clipboard.h"
+#include "KeysAndClipboard.h"
 #include "MainFormFixture.h"
 #include "WinText.h"
 
@@ -19,50 +20,6 @@ using namespace grinpad::test;
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-// Runs what is waiting in the queue through the program's own message loop step, so
-// dialog keys and shortcuts take the same way as in the running program.
-void PumpThroughLoop(int milliseconds = 30) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            Application().ProcessMessage(msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
-}
-
-// Holds Ctrl and Shift as the keyboard state says, for the keys sent meanwhile.
-class TModifiers {
-public:
-    TModifiers(bool ctrl, bool shift) {
-        GetKeyboardState(saved_);
-        BYTE state[256];
-        std::copy(std::begin(saved_), std::end(saved_), std::begin(state));
-        state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
-        state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(state);
-    }
-    ~TModifiers() { SetKeyboardState(saved_); }
-
-private:
-    BYTE saved_[256] = {};
-};
-
-// A key pressed and released on the window that has the focus, through the message loop.
-void PressKey(WORD key, bool ctrl = false, bool shift = false) {
-    TModifiers modifiers(ctrl, shift);
-    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    HWND focus = GetFocus();
-    ASSERT_NE(focus, nullptr) << "no window has the focus";
-    const UINT down = key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    const UINT up = key == VK_F10 ? WM_SYSKEYUP : WM_KEYUP;
-    PostMessageW(focus, down, key, static_cast<LPARAM>(1 | (scan << 16)));
-    PostMessageW(focus, up, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
-    PumpThroughLoop();
-}
 
 void TypeChar(wchar_t ch) {
     PostMessageW(GetFocus(), WM_CHAR, ch, 1);
@@ -80,44 +37,6 @@ void ResizeBoardTo(TFormMain& f, int boardWidth, int boardHeight) {
                  window.bottom - window.top + boardHeight - f.PaintBox->ClientHeight(),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PumpMessages();
-}
-
-// The clipboard, read the way another program reads it.
-std::optional<std::wstring> ClipboardUnicode() {
-    if (!OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<std::wstring> text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = std::wstring(units);
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-std::optional<std::string> ClipboardAnsi() {
-    if (!OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<std::string> text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
-            text = std::string(bytes);
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void PutOnClipboard(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-    auto* units = static_cast<wchar_t*>(GlobalLock(block));
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
-    GlobalUnlock(block);
-    SetClipboardData(CF_UNICODETEXT, block);
-    CloseClipboard();
 }
 
 // Pixels of the row just below a cell's picture (the gap that belongs to the cell) that

@@ -213,6 +213,18 @@ protected:
     }
     static std::string NginxLog() { return ReadUnixFile(TestEnv("GRINPAD_TEST_NGINX_LOG")); }
     static std::string SquidLog() { return ReadUnixFile(TestEnv("GRINPAD_TEST_SQUID_LOG")); }
+    // The lines of a server's log that name a marker. A server writes its log line after the
+    // answer has gone out, so the line may come a moment after the client has the answer:
+    // waited for, up to 5 seconds.
+    static std::string LoggedLines(std::string (*readLog)(), const std::string& marker) {
+        std::string lines;
+        for (int waited = 0; waited <= 5000; waited += 50) {
+            lines = LinesWith(readLog(), marker);
+            if (!lines.empty()) break;
+            Sleep(50);
+        }
+        return lines;
+    }
     // The lines of a log that name a marker.
     static std::string LinesWith(const std::string& log, const std::string& marker) {
         std::string lines;
@@ -242,7 +254,7 @@ TEST_F(HttpsTest, FetchesFromNginxDirectlyAndThroughAnOpenSquid) {
         EXPECT_EQ(AsText(stream), Served("https.ini"));
         // Through the tunnel the request line names the whole address (squid logs the
         // tunnel itself only once it closes).
-        const std::string line = LinesWith(NginxLog(), marker);
+        const std::string line = LoggedLines(&NginxLog, marker);
         EXPECT_THAT(line, HasSubstr("\" 200 "));
         EXPECT_THAT(line, HasSubstr(proxied ? "\"GET https://localhost:" : "\"GET /files/https.ini"));
     }
@@ -265,7 +277,7 @@ TEST_F(HttpsTest, ProxyCredentialsNeverReachTheServer) {
     HttpProxyPass = TestEnv("GRINPAD_TEST_PROXY_PASS");
     std::vector<unsigned char> stream;
     ASSERT_TRUE(HttpGetStream(HttpsUrl("/files/secret.ini?via=squid-with-credentials"), stream));
-    const std::string seen = LinesWith(NginxLog(), "via=squid-with-credentials");
+    const std::string seen = LoggedLines(&NginxLog, "via=squid-with-credentials");
     ASSERT_THAT(seen, HasSubstr("\" 200 "));
     EXPECT_THAT(seen, HasSubstr("proxy_authorization=\"-\""));
     EXPECT_THAT(NginxLog(), Not(HasSubstr("Basic ")));
@@ -283,7 +295,7 @@ TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
     const std::string seen = AsText(stream);
     EXPECT_THAT(seen, HasSubstr("GET /echo?via=squid-auth HTTP/1."));
     EXPECT_THAT(seen, Not(HasSubstr("Proxy-Authorization"))) << "the proxy keeps the credentials";
-    EXPECT_THAT(LinesWith(SquidLog(), "via=squid-auth"), HasSubstr(" " + TestEnv("GRINPAD_TEST_PROXY_USER") + " "));
+    EXPECT_THAT(LoggedLines(&SquidLog, "via=squid-auth"), HasSubstr(" " + TestEnv("GRINPAD_TEST_PROXY_USER") + " "));
 
     // Wrong or missing credentials are refused by squid, and nothing reaches the server.
     for (const std::string& pass : {std::string("wrong-password"), std::string()}) {
@@ -296,7 +308,7 @@ TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
     HttpProxyUser.clear();
     EXPECT_FALSE(HttpGetStream(ServerUrl("/echo?via=squid-refused"), stream));
     EXPECT_THAT(ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG")), Not(HasSubstr("via=squid-refused")));
-    EXPECT_THAT(LinesWith(SquidLog(), "via=squid-refused"), HasSubstr("TCP_DENIED/407"));
+    EXPECT_THAT(LoggedLines(&SquidLog, "via=squid-refused"), HasSubstr("TCP_DENIED/407"));
 }
 
 TEST_F(HttpTest, AServerThatNeverAnswersTimesOut) {
