@@ -167,7 +167,10 @@ wine_second() {
 computing() {
     phase "native: clang build and tests" native
     while [ ! -f "$logs/.windows-configured" ]; do
+        # The run that started this lane says when the Windows build is configured, or that
+        # it could not be; a run that ended without either ends this wait too.
         [ -f "$logs/.windows-failed" ] && return
+        kill -0 "$PPID" 2>/dev/null || return
         sleep 1
     done
     phase "windows: reproducibility" win reproducible -L repro

@@ -126,9 +126,8 @@ e2e_run_online() {
     exit $rc
 }
 
-# e2e_new_session WORK [KEEPER_EXE]: a fresh Wine session (its own server, and a desktop that
-# the harness holds open). KEEPER_EXE, once a window that kept the desktop open, is no longer
-# needed and is ignored.
+# e2e_new_session: a fresh Wine session (its own server, and a desktop that the harness
+# holds open).
 e2e_new_session() {
     "$(wineserver_cmd)" -k 2>/dev/null || true
     "$(wineserver_cmd)" -w 2>/dev/null || true

@@ -4,11 +4,9 @@
 # here. The builds' update address is https://localhost:PORT/files/version.ini; one build
 # pins the build's throwaway test keys, one pins none.
 #   update_e2e.sh WINE_RUN BUILD_DIR PORT PINNED_EXE NOPIN_EXE KEYS_DIR SETUP OLDER NEWER NEXT_VERSION
-#                 WINTOOL_EXE KEEPER_EXE
+#                 WINTOOL_EXE
 # SETUP, OLDER and NEWER stand in for setup programs of NEXT_VERSION, of an older and of
-# another newer version: they record how they were started. KEEPER_EXE (the drop target)
-# keeps a window open for the whole run, so that Wine's virtual desktop does not close
-# between two starts of Grinpad.
+# another newer version: they record how they were started.
 #
 # The trust table: for each case, what the user sees and what is left on disk, written to
 # artifacts/update-trust-table.txt. After Yes a refused setup no longer ends the program, so
@@ -33,7 +31,6 @@ OLDER=$8
 NEWER=$9
 NEXT_VERSION=${10}
 WINTOOL=${11}
-KEEPER=${12}
 HERE=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="${GRINPAD_WINE_STATE:-$BUILD_DIR/wine}/prefix"
 

@@ -8,7 +8,7 @@
 # password set; the open squid never asks for them, and nginx's log shows that no
 # Proxy-Authorization header reached the server.
 #   update_loop_e2e.sh WINE_RUN BUILD_DIR BUILD_SETUP MAKENSIS OLD_EXE OLD_VERSION NEW_EXE NEW_VERSION
-#                      PORT KEYS_DIR WINTOOL_EXE KEEPER_EXE
+#                      PORT KEYS_DIR WINTOOL_EXE
 # OLD_EXE and NEW_EXE are builds whose update address is https://localhost:PORT/files/version.ini
 # and which pin the keys in KEYS_DIR; their setups are built here and signed with those keys.
 set -euo pipefail
@@ -23,7 +23,6 @@ NEW_VERSION=$8
 PORT=$9
 KEYS=${10}
 WINTOOL=${11}
-KEEPER=${12}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 export WINEPREFIX="${GRINPAD_WINE_STATE:-$BUILD_DIR/wine}/prefix"

@@ -15,6 +15,9 @@
 
 namespace grinpad::test {
 
+inline const std::string kMainFormKey = "Software\\Grinpad\\MainForm";
+inline const std::string kOptionsKey = "Software\\Grinpad\\Options";
+
 class MainFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -35,6 +38,15 @@ protected:
         Destroy();
         boxes.reset();
         ClearProgramSettings();
+    }
+
+    // The settings of a window whose board has a known size: no check at start, no snapping
+    // to the grid, 482 × 214.
+    static void WriteBoardWindowSettings() {
+        WriteDword(kOptionsKey, "AutoUpdate", 0);
+        WriteDword(kOptionsKey, "SnapToGrid", 0);
+        WriteDword(kMainFormKey, "Width", 482);
+        WriteDword(kMainFormKey, "Height", 214);
     }
 
     TFormMain& Create() {
@@ -69,8 +81,6 @@ inline void ClickTab(TFormMain& f, TTabSheet& page) {
     SendMessageW(tabs, WM_LBUTTONUP, 0, at);
 }
 
-inline const std::string kMainFormKey = "Software\\Grinpad\\MainForm";
-inline const std::string kOptionsKey = "Software\\Grinpad\\Options";
 inline const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 }  // namespace grinpad::test

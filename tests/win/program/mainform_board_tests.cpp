@@ -42,10 +42,7 @@ class BoardTest : public MainFormTest {
 protected:
     void SetUp() override {
         MainFormTest::SetUp();
-        WriteDword(kOptionsKey, "AutoUpdate", 0);
-        WriteDword(kOptionsKey, "SnapToGrid", 0);
-        WriteDword(kMainFormKey, "Width", 482);
-        WriteDword(kMainFormKey, "Height", 214);
+        WriteBoardWindowSettings();
         Create().Show();
         PumpMessages();
     }

@@ -129,11 +129,8 @@ class HotKeyTest : public MainFormTest {
 protected:
     void SetUp() override {
         MainFormTest::SetUp();
-        WriteDword(kOptionsKey, "AutoUpdate", 0);
-        WriteDword(kOptionsKey, "SnapToGrid", 0);
+        WriteBoardWindowSettings();
         WriteDword(kOptionsKey, "AlwaysOnTop", 0);
-        WriteDword(kMainFormKey, "Width", 482);
-        WriteDword(kMainFormKey, "Height", 214);
     }
 
     // The chord pressed, as Windows reports it to the window that registered it.

@@ -110,10 +110,7 @@ protected:
 
     void SetUp() override {
         MainFormTest::SetUp();
-        WriteDword(kOptionsKey, "AutoUpdate", 0);
-        WriteDword(kOptionsKey, "SnapToGrid", 0);
-        WriteDword(kMainFormKey, "Width", 482);
-        WriteDword(kMainFormKey, "Height", 214);
+        WriteBoardWindowSettings();
         Create().Show();
         PumpThroughLoop(50);
         ResizeBoardTo(*form, 474, 175);  // 18 columns; 7 rows fit a page
