@@ -36,7 +36,9 @@ TURN="$BUILD_DIR/bench/benchpageturn.exe"
 GRINPAD="$BUILD_DIR/src/win/Grinpad.exe"
 harness="$root/tests/wine/harness.sh"
 . "$root/tests/e2e/lib.sh"
-UPDATE_PORT=48231
+# The version and the update test port, as the build states them (test-settings.sh).
+: "${GRINPAD_VERSION:?no test-settings.sh in $BUILD_DIR: configure the build again}"
+UPDATE_PORT=$GRINPAD_E2E_UPDATE_PORT
 
 # With Auto Update, Wine must report "online", which it does only when the network namespace
 # its server started in has a default route: the run goes into a namespace of its own with
@@ -66,9 +68,7 @@ fi
 
 work=$(mktemp -d)
 started_harness=0
-keeper=
 cleanup() {
-    [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
     [ -n "$server" ] && kill "$server" 2>/dev/null || true
     [ -n "$feed" ] && rm -rf "$feed"
     if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
@@ -80,31 +80,26 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ ! -f "$BUILD_DIR/wine/display" ] || ! kill -0 "$(cat "$BUILD_DIR/wine/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
-    "$harness" start "$BUILD_DIR/wine" >/dev/null
     started_harness=1
 fi
+# The build's Wine session (in the namespace, one of its own), with its desktop held open as
+# Windows' own shell always is, as in bench/run.sh.
+e2e_session
 
 if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
-    # The fresh server of this namespace, and a loopback server whose update information
-    # says "up to date".
-    "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
-    "$WINE_RUN" wineboot </dev/null >/dev/null 2>&1 || true
+    # A loopback server whose update information says "up to date".
     feed=$(mktemp -d)
     mkdir -p "$feed/files"
-    printf '[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
-        "$UPDATE_PORT" >"$feed/files/version.ini"
+    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+        "$GRINPAD_VERSION" "$UPDATE_PORT" >"$feed/files/version.ini"
     /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$feed" "$UPDATE_PORT" >/dev/null 2>&1 &
     server=$!
 fi
 
-# The virtual desktop stays up between the runs, as in bench/run.sh.
-"$WINE_RUN" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
-keeper=$!
-sleep 3
-
 e2e_reset_settings
 e2e_set_options AutoUpdate="$update"
-"$WINE_RUN" "$TURN" "$GRINPAD" >/dev/null 2>&1 || true
+# One start first, not measured.
+"$WINE_RUN" "$TURN" "$GRINPAD" >/dev/null 2>&1 || echo "the first start, not measured: the window was not painted" >&2
 
 for run in $(seq 1 "$runs"); do
     e2e_reset_settings
