@@ -10,7 +10,7 @@
 # of DLLs loaded at entry and at the first idle are printed from the first run. --keep
 # keeps the runs' profiles in DIR. --auto-update profiles the start with Auto Update on, as
 # the benchmark's second row does: the build of Grinpad whose update address is a loopback
-# server, which answers "up to date", in a network namespace of its own (as root).
+# server over https (nginx, a throwaway test root trusted for the run), which answers "up to date", in a network namespace of its own (as root).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -59,8 +59,6 @@ if [ "$update" = 1 ] && [ -z "${GRINPAD_PROFILE_INNER:-}" ]; then
     if [ "$shared" = 1 ]; then "$harness" start "$BUILD_DIR/wine" >/dev/null; fi
     exit $rc
 fi
-server=
-feed=
 if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
     GRINPAD="$BUILD_DIR/tests/e2e/update-build/Grinpad.exe"
     e2e_online_network
@@ -69,8 +67,7 @@ fi
 work=$(mktemp -d)
 started_harness=0
 cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null || true
-    [ -n "$feed" ] && rm -rf "$feed"
+    if [ -n "${NET_PIDS_FILE:-}" ]; then net_cleanup; fi
     if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
     "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
     e2e_reset_settings
@@ -86,26 +83,48 @@ fi
 # Windows' own shell always is, as in bench/run.sh.
 e2e_session
 
+runner=$WINE_RUN
+answered() { echo 0; }
 if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
-    # A loopback server whose update information says "up to date".
-    feed=$(mktemp -d)
-    mkdir -p "$feed/files"
-    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
-        "$GRINPAD_VERSION" "$UPDATE_PORT" >"$feed/files/version.ini"
-    /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$feed" "$UPDATE_PORT" >/dev/null 2>&1 &
-    server=$!
+    # The build's update address is https://localhost:PORT/files/version.ini: nginx answers
+    # there with a certificate from a throwaway test root, which Grinpad trusts in a mount
+    # namespace of its own, as in bench/run.sh. The information says "up to date".
+    . "$root/tests/net/net_lib.sh"
+    net_make_test_root "$work/tls"
+    runner=$(net_trusting_runner "$work/tls/root.crt" "$work/tls" "$WINE_RUN")
+    mkdir -p "$work/feed"
+    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=https://localhost:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+        "$GRINPAD_VERSION" "$UPDATE_PORT" >"$work/feed/version.ini"
+    net_start_nginx "$work/nginx" "$UPDATE_PORT" "$work/feed" "$work/tls"
+    answered() { grep -c '"GET /files/version.ini HTTP/1.[01]" 200 ' "$work/nginx/access.log" 2>/dev/null || true; }
 fi
+# Each start with Auto Update on must have got the update information (the server writes
+# its line just after the answer); a failed check is a different, shorter start.
+check_answered() {  # COUNT_BEFORE WHAT
+    [ "$update" = 1 ] || return 0
+    for _ in $(seq 1 50); do
+        [ "$(answered)" -gt "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "$2: the update check did not get the update information from the server" >&2
+    tail -n 3 "$work/nginx/access.log" "$work/nginx/error.log" >&2 2>/dev/null || true
+    exit 1
+}
 
 e2e_reset_settings
 e2e_set_options AutoUpdate="$update"
 # One start first, not measured.
-"$WINE_RUN" "$TURN" "$GRINPAD" >/dev/null 2>&1 || echo "the first start, not measured: the window was not painted" >&2
+before=$(answered)
+"$runner" "$TURN" "$GRINPAD" >/dev/null 2>&1 || echo "the first start, not measured: the window was not painted" >&2
+check_answered "$before" "the first start"
 
 for run in $(seq 1 "$runs"); do
     e2e_reset_settings
     e2e_set_options AutoUpdate="$update"
-    GRINPAD_PROFILE="Z:$(echo "$work/run-$run.txt" | tr / '\\')" "$WINE_RUN" "$TURN" "$GRINPAD" 1 2 >/dev/null 2>&1 ||
+    before=$(answered)
+    GRINPAD_PROFILE="Z:$(echo "$work/run-$run.txt" | tr / '\\')" "$runner" "$TURN" "$GRINPAD" 1 2 >/dev/null 2>&1 ||
         echo "run $run: the window was not painted" >&2
+    check_answered "$before" "run $run"
 done
 
 echo "Start-up profile$([ "$update" = 1 ] && echo ", Auto Update on"): $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -78,9 +78,8 @@ e2e_session
 work=$(mktemp -d)
 results="$work/results"
 : >"$results"
-server=
 cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null || true
+    if [ -n "${NET_PIDS_FILE:-}" ]; then net_cleanup; fi
     "$WINE_RUN" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
     e2e_reset_settings
     # The namespace's own session ends with it.
@@ -124,7 +123,7 @@ measure_once() {
             ;;
         startup_ms=*) result=$line ;;
         esac
-    done < <(GRINPAD_WINEDEBUG=-all,err+winediag "$WINE_RUN" "$MEASURE" --about --idle "$idle" "$@" 2>"$log")
+    done < <(GRINPAD_WINEDEBUG=-all,err+winediag "${RUNNER:-$WINE_RUN}" "$MEASURE" --about --idle "$idle" "$@" 2>"$log")
     [ -n "$result" ] || return 1
     [ -n "$idle_os" ] && result="$result os_idle_cpu_ms=$idle_os"
     [ -n "$about_os" ] && result="$result os_about_cpu_percent=$about_os"
@@ -152,14 +151,40 @@ measure() {
     exit 1
 }
 
+update_runner=
 if [ "$online" = 1 ]; then
-    # A loopback server whose update information says "up to date".
-    mkdir -p "$work/feed/files"
-    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
-        "$GRINPAD_VERSION" "$GRINPAD_E2E_UPDATE_PORT" >"$work/feed/files/version.ini"
-    /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$work/feed" "$GRINPAD_E2E_UPDATE_PORT" >/dev/null 2>&1 &
-    server=$!
+    # The update address of this build is https://localhost:PORT/files/version.ini: nginx
+    # answers there over https with a certificate from a throwaway test root, and the Auto
+    # Update row runs in a mount namespace in which that root is trusted (as in the update
+    # tests), so that each measured start makes the whole check a user's start makes: the
+    # connection state, the TLS handshake with its chain check, the request and the answer.
+    # The information says "up to date".
+    . "$root/tests/net/net_lib.sh"
+    net_make_test_root "$work/tls"
+    update_runner=$(net_trusting_runner "$work/tls/root.crt" "$work/tls" "$WINE_RUN")
+    mkdir -p "$work/feed"
+    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=https://localhost:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+        "$GRINPAD_VERSION" "$GRINPAD_E2E_UPDATE_PORT" >"$work/feed/version.ini"
+    net_start_nginx "$work/nginx" "$GRINPAD_E2E_UPDATE_PORT" "$work/feed" "$work/tls"
 fi
+
+# measure_update ROW: one start of the Auto Update build, which counts only when its check
+# really got the update information: the server must have answered it once more with 200
+# (it writes the line just after the answer has gone out). A check that failed (no TLS, no
+# answer) would be a different, shorter start than a user's.
+answered() { grep -c '"GET /files/version.ini HTTP/1.[01]" 200 ' "$work/nginx/access.log" 2>/dev/null || true; }
+measure_update() {
+    local before
+    before=$(answered)
+    RUNNER=$update_runner measure "$1" grinpad "$UPDATER"
+    for _ in $(seq 1 50); do
+        [ "$(answered)" -gt "$before" ] && return 0
+        sleep 0.1
+    done
+    echo "FAIL: $1: the Auto Update start did not get the update information from the server; its log:" >&2
+    tail -n 5 "$work/nginx/access.log" "$work/nginx/error.log" >&2 2>/dev/null || true
+    exit 1
+}
 
 # One start of each program first, unmeasured: the first start of a program in a session
 # loads its DLLs from disk.
@@ -167,6 +192,10 @@ e2e_reset_settings
 e2e_set_options AutoUpdate=0
 measure warmup baseline "$FLOOR"
 measure warmup grinpad "$GRINPAD"
+if [ "$online" = 1 ]; then
+    e2e_set_options AutoUpdate=1
+    measure_update warmup
+fi
 
 echo "Grinpad against the floor: $pairs pairs, ${idle}-second idle periods"
 for pair in $(seq 1 "$pairs"); do
@@ -179,7 +208,7 @@ for pair in $(seq 1 "$pairs"); do
         # The same, with Auto Update on: the check at start finds the program up to date.
         e2e_reset_settings
         e2e_set_options AutoUpdate=1
-        measure grinpad_update grinpad "$UPDATER"
+        measure_update grinpad_update
     fi
 done
 
