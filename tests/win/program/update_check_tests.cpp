@@ -114,7 +114,9 @@ TEST_F(UpdateCheckTest, TheCheckTakesTheInformationFetchedAheadForItsOwnAddressO
         TFormMain& f = CreateOnline(own, Info("1.0.0.115", "x.exe", "/files/x.exe"));
         Click(*f.ButtonCheckNow);
         EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
-        if (c.fetchedAhead != own) EXPECT_EQ(Requests("/files/" + c.fetchedAhead), 1u);
+        if (c.fetchedAhead != own) {
+            EXPECT_EQ(Requests("/files/" + c.fetchedAhead), 1u);
+        }
         EXPECT_EQ(Requests("/files/" + own), c.checkRequests);
         EXPECT_FALSE(TakeUpdatePrefetch()) << "taken once";
         Click(*f.ButtonCheckNow);
