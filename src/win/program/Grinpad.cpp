@@ -15,6 +15,8 @@
 #include "MainForm.h"
 #include "RunGuarded.h"
 #include "StartupProfile.h"
+#include "UpdatePorts.h"
+#include "UpdatePrefetch.h"
 
 using namespace grinpad;
 
@@ -38,10 +40,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     profile::Start();
 
-    // Module initialisation: OLE for the drag-and-drop layer (the emoticon codes are constant).
-    OleSession ole;
-    profile::Mark("OLE initialised");
-
     return RunGuarded([] {
         AppVersion = GetAppVersion();
         profile::Mark("version read");
@@ -62,8 +60,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return 0;
         }
         profile::Mark("single instance claimed");
+        // The running copy: the check at start, when the settings ask for one, begins now.
+        if (PrefetchWanted()) {
+            StartUpdatePrefetch(StoredUpdateAddress(), UpdateCheckLimits.Information);
+            profile::Mark("update information: fetch ahead started");
+        }
+
+        // Module initialisation: OLE for the drag-and-drop layer (the emoticon codes are
+        // constant). The copy that only hands its parameters on does without.
+        OleSession ole;
+        profile::Mark("OLE initialised");
 
         auto form = std::make_unique<TFormMain>();
+        DropUpdatePrefetch();  // only the check at start takes it
         Application().MainForm = form.get();
         profile::Mark("main window created (FormCreate done)");
         const int exitCode = Application().Run();

@@ -10,6 +10,7 @@
 #include "ProcessStart.h"
 #include "PublisherPins.h"
 #include "StartupProfile.h"
+#include "UpdatePrefetch.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -18,7 +19,16 @@ TUpdateLimits UpdateCheckLimits;
 
 TFormUpdatePorts::~TFormUpdatePorts() = default;
 
+void TFormUpdatePorts::TakePrefetch() {
+    if (prefetchTaken_) return;
+    prefetchTaken_ = true;
+    prefetched_ = TakeUpdatePrefetch();
+    if (prefetched_) profile::Mark("update check: what was fetched ahead, waited for");
+}
+
 bool TFormUpdatePorts::IsConnected() {
+    TakePrefetch();
+    if (prefetched_) return prefetched_->Connected;
     const bool connected = grinpad::IsConnected();
     profile::Mark("update check: connection state asked (WinINet)");
     return connected;
@@ -41,6 +51,7 @@ TProxyControls TFormUpdatePorts::ProxyControls() {
 }
 
 void TFormUpdatePorts::SetProxy(const TProxySettings& settings) {
+    TakePrefetch();  // its thread has ended before the proxy settings change
     HttpProxyHost = settings.Host;
     HttpProxyPort = settings.Port;
     HttpProxyUser = settings.User;
@@ -50,6 +61,18 @@ void TFormUpdatePorts::SetProxy(const TProxySettings& settings) {
 
 bool TFormUpdatePorts::Download(const std::string& url, const TDownloadLimits& limits,
                                 std::vector<unsigned char>& Data) {
+    TakePrefetch();
+    // What was fetched ahead stands for this download when it is the same one: the same
+    // address and bounds, and no proxy now either.
+    if (prefetched_ && prefetched_->Connected && prefetched_->Url == url &&
+        prefetched_->Limits.MaxBytes == limits.MaxBytes && prefetched_->Limits.DeadlineMs == limits.DeadlineMs &&
+        HttpProxyHost.empty()) {
+        Data = std::move(prefetched_->Data);
+        const bool downloaded = prefetched_->Downloaded;
+        prefetched_.reset();
+        return downloaded;
+    }
+    prefetched_.reset();
     const bool downloaded = DownloadToStream(url, Data, {limits.MaxBytes, limits.DeadlineMs});
     profile::Mark("update check: information downloaded (WinHTTP)");
     return downloaded;

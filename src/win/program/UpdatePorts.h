@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Controls.h"
 #include "SetupFile.h"
 #include "UpdateCheck.h"
+#include "UpdatePrefetch.h"
 
 namespace grinpad {
 
@@ -54,6 +56,11 @@ public:
     void EndProgram() override;
 
 private:
+    // The update information fetched ahead at start, taken (waited for) at the check's first
+    // network step; used for the download it stands for.
+    void TakePrefetch();
+    bool prefetchTaken_ = false;
+    std::optional<TPrefetchedInformation> prefetched_;
     TUpdateWindow window_;
     bool windowWasVisible_ = false;
     bool trayWasVisible_ = false;

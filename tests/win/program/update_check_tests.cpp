@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "UpdatePorts.h"
+#include "UpdatePrefetch.h"
 #include "UpdateServerFixture.h"
 
 using namespace grinpad;
@@ -77,6 +78,68 @@ TEST_F(UpdateCheckTest, UpToDate) {
     EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
     EXPECT_TRUE(f.ButtonCheckNow->Enabled());
     EXPECT_TRUE(boxes->Shown().empty());
+}
+
+// With Auto Update on, the program fetches the update information ahead while its window is
+// made (the same connection query and download, on a thread of its own). The check takes that
+// answer when it is for the address and bounds it downloads, with no proxy: the server is
+// asked once in all, and the check says what it says otherwise. Fetched for another address,
+// or dropped (the check at start did not take it), the answer is left and the check asks the
+// server itself. A later check always asks.
+TEST_F(UpdateCheckTest, TheCheckTakesTheInformationFetchedAheadForItsOwnAddressOnly) {
+    struct TCase {
+        const char* name;
+        std::string fetchedAhead;  // the file fetched ahead
+        std::string own;           // the check's own file
+        bool dropped;
+        size_t checkRequests;  // requests for the check's own file after it
+    };
+    const TCase cases[] = {
+        {"same address", "ahead-same.ini", "ahead-same.ini", false, 1},
+        {"another address", "ahead-other.ini", "ahead-own.ini", false, 1},
+        {"dropped", "ahead-dropped.ini", "ahead-dropped.ini", true, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& own = c.own;
+        WriteServedFile(c.fetchedAhead, Info("1.0.0.115", "x.exe", "/files/x.exe"));
+        SetConnectionHook([] { return true; });
+        StartUpdatePrefetch(ServerUrl("/files/" + c.fetchedAhead), UpdateCheckLimits.Information);
+        if (c.dropped) {
+            DropUpdatePrefetch();
+            EXPECT_FALSE(TakeUpdatePrefetch());
+            // The dropped fetch still reaches the server, on its own time.
+            for (int waited = 0; Requests("/files/" + c.fetchedAhead) == 0 && waited < 10000; waited += 50) Sleep(50);
+        }
+        TFormMain& f = CreateOnline(own, Info("1.0.0.115", "x.exe", "/files/x.exe"));
+        Click(*f.ButtonCheckNow);
+        EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
+        if (c.fetchedAhead != own) {
+            EXPECT_EQ(Requests("/files/" + c.fetchedAhead), 1u);
+        }
+        EXPECT_EQ(Requests("/files/" + own), c.checkRequests);
+        EXPECT_FALSE(TakeUpdatePrefetch()) << "taken once";
+        Click(*f.ButtonCheckNow);
+        EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
+        EXPECT_EQ(Requests("/files/" + own), c.checkRequests + 1) << "a later check asks the server";
+        Destroy();
+    }
+}
+
+// What decides the fetch ahead: Auto Update on, and no proxy ticked, as stored.
+TEST_F(UpdateCheckTest, FetchedAheadOnlyWithAutoUpdateOnAndNoProxy) {
+    struct TCase {
+        int autoUpdate, useProxy;  // -1: not stored
+        bool wanted;
+    };
+    const TCase cases[] = {{1, 0, true}, {1, -1, true}, {1, 1, false}, {0, 0, false}, {-1, -1, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "AutoUpdate " << c.autoUpdate << ", UseProxy " << c.useProxy);
+        ClearProgramSettings();
+        if (c.autoUpdate >= 0) WriteDword(kOptionsKey, "AutoUpdate", static_cast<DWORD>(c.autoUpdate));
+        if (c.useProxy >= 0) WriteDword(kOptionsKey, "UseProxy", static_cast<DWORD>(c.useProxy));
+        EXPECT_EQ(PrefetchWanted(), c.wanted);
+    }
 }
 
 TEST_F(UpdateCheckTest, AnErrorPageIsAFailedDownload) {
