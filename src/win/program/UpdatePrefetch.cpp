@@ -20,13 +20,15 @@ namespace {
 // does not wait for the network.
 std::future<TPrefetchedInformation> Pending;
 
-// A 32-bit value of the Options key as stored, or nothing when it is not there as one.
-std::optional<DWORD> StoredOption(std::string_view name) {
+// A check box's state as the settings will load it: its stored 32-bit value, or DEFAULT when
+// the key or the value is missing; nothing when the value is stored as another type (loading
+// the settings stops there, and no check runs at start).
+std::optional<bool> LoadedOption(std::string_view name, bool Default) {
     try {
         TRegistry registry(HKEY_CURRENT_USER);
-        if (!registry.OpenKeyReadOnly(settings::OptionsKey)) return std::nullopt;
-        if (!registry.ValueExists(name) || registry.GetDataType(name) != TRegDataType::Integer) return std::nullopt;
-        return static_cast<DWORD>(registry.ReadInteger(name));
+        if (!registry.OpenKeyReadOnly(settings::OptionsKey) || !registry.ValueExists(name)) return Default;
+        if (registry.GetDataType(name) != TRegDataType::Integer) return std::nullopt;
+        return registry.ReadInteger(name) != 0;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -35,9 +37,10 @@ std::optional<DWORD> StoredOption(std::string_view name) {
 }  // namespace
 
 bool PrefetchWanted() {
-    const auto autoUpdate = StoredOption(settings::OptionValueName(settings::TOption::AutoUpdate));
-    const auto useProxy = StoredOption(settings::UseProxyValue);
-    return autoUpdate.value_or(0) != 0 && useProxy.value_or(0) == 0;
+    const auto autoUpdate =
+        LoadedOption(settings::OptionValueName(settings::TOption::AutoUpdate), settings::OptionDefault);
+    const auto useProxy = LoadedOption(settings::UseProxyValue, settings::UseProxyDefault);
+    return autoUpdate.value_or(false) && useProxy && !*useProxy;
 }
 
 void StartUpdatePrefetch(const std::string& url, const TDownloadLimits& limits) {

@@ -126,20 +126,29 @@ TEST_F(UpdateCheckTest, TheCheckTakesTheInformationFetchedAheadForItsOwnAddressO
     }
 }
 
-// What decides the fetch ahead: Auto Update on, and no proxy ticked, as stored.
-TEST_F(UpdateCheckTest, FetchedAheadOnlyWithAutoUpdateOnAndNoProxy) {
+// What decides the fetch ahead: the check at start will run (Auto Update on as the settings
+// load it: stored on, or not stored at all) with no proxy ticked. A value stored as another
+// type stops the loading of the settings, so no check runs and nothing is fetched.
+TEST_F(UpdateCheckTest, FetchedAheadOnlyWhenTheCheckAtStartWillRunWithoutAProxy) {
     struct TCase {
-        int autoUpdate, useProxy;  // -1: not stored
+        int autoUpdate, useProxy;  // -1: not stored; -2: stored as text
         bool wanted;
     };
-    const TCase cases[] = {{1, 0, true}, {1, -1, true}, {1, 1, false}, {0, 0, false}, {-1, -1, false}};
+    const TCase cases[] = {{1, 0, true},   {1, -1, true},  {-1, -1, true},  {-1, 0, true}, {1, 1, false},
+                           {0, 0, false},  {0, -1, false}, {-2, 0, false},  {1, -2, false}};
+    auto store = [](const char* name, int value) {
+        if (value >= 0) WriteDword(kOptionsKey, name, static_cast<DWORD>(value));
+        if (value == -2) WriteText(kOptionsKey, name, "1");
+    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "AutoUpdate " << c.autoUpdate << ", UseProxy " << c.useProxy);
         ClearProgramSettings();
-        if (c.autoUpdate >= 0) WriteDword(kOptionsKey, "AutoUpdate", static_cast<DWORD>(c.autoUpdate));
-        if (c.useProxy >= 0) WriteDword(kOptionsKey, "UseProxy", static_cast<DWORD>(c.useProxy));
+        store("AutoUpdate", c.autoUpdate);
+        store("UseProxy", c.useProxy);
         EXPECT_EQ(PrefetchWanted(), c.wanted);
     }
+    ClearProgramSettings();
+    EXPECT_TRUE(PrefetchWanted()) << "no settings at all: a first start checks";
 }
 
 TEST_F(UpdateCheckTest, AnErrorPageIsAFailedDownload) {
