@@ -205,11 +205,22 @@ computing() {
     phase "windows: reproducibility" win reproducible -L repro
 }
 
+# The Wine prefixes, made while the Windows build runs: making one takes Wine a quarter of a
+# minute, much of it waiting, and needs nothing of the build. The sessions' starts then find
+# them ready.
+wine_prefixes() {
+    phase "wine: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine
+    if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+        phase "wine 2: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine-2
+    fi
+}
+
 # A lane runs as this script with --lane NAME and hands its phase lines, failures and skips
 # back through build/test-logs/lane-NAME.state.
 if [ -n "$lane_name" ]; then
     case $lane_name in
     computing) computing ;;
+    prefixes) wine_prefixes ;;
     wine-2) two_sessions=1 wine_second ;;
     *) echo "unknown lane $lane_name" >&2; exit 2 ;;
     esac
@@ -247,7 +258,9 @@ lane computing nice -n 19
 windows_built=0
 if phase "windows: configure" cmake --preset windows; then
     touch "$logs/.windows-configured"
+    lane prefixes
     phase "windows: cross build" cmake --build --preset windows -j2 && windows_built=1
+    lane_join prefixes
 else
     touch "$logs/.windows-failed"
 fi
