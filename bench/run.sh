@@ -98,16 +98,18 @@ ticks_of() {
 }
 
 # measure_once ROW LOG EXE...: one measurement; appends "ROW key=value…" to the results (a
-# row named warmup is measured but not kept) and writes the measuring program's errors, with
+# row named warmup is a start alone: no idle period and no About page, and nothing kept) and
+# writes the measuring program's errors, with
 # Wine's own diagnostics, to LOG. Under Wine, GetProcessTimes of another process does not
 # follow what the process uses after its start, so the idle and About figures also come from
 # the system's own count for the program's process, read at the measuring program's marks
 # (os_* fields).
 measure_once() {
-    local row=$1 log=$2 name line result="" t0="" idle_os="" about_os="" hz
+    local row=$1 log=$2 name line result="" t0="" idle_os="" about_os="" hz periods=(--about --idle "$idle")
     hz=$(getconf CLK_TCK)
     shift 2
     name=$1
+    [ "$row" != warmup ] || periods=(--idle 0)
     while IFS= read -r line; do
         line=${line%$'\r'}
         case $line in
@@ -123,7 +125,7 @@ measure_once() {
             ;;
         startup_ms=*) result=$line ;;
         esac
-    done < <(GRINPAD_WINEDEBUG=-all,err+winediag "${RUNNER:-$WINE_RUN}" "$MEASURE" --about --idle "$idle" "$@" 2>"$log")
+    done < <(GRINPAD_WINEDEBUG=-all,err+winediag "${RUNNER:-$WINE_RUN}" "$MEASURE" "${periods[@]}" "$@" 2>"$log")
     [ -n "$result" ] || return 1
     [ -n "$idle_os" ] && result="$result os_idle_cpu_ms=$idle_os"
     [ -n "$about_os" ] && result="$result os_about_cpu_percent=$about_os"

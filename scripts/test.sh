@@ -7,6 +7,10 @@
 #            the core's tests again, the in-process and end-to-end tests, the whole update
 #            loop, the benchmark's quick run, the fault and load tests, and after them one
 #            end-to-end test once more to show that the program is still usable.
+# The reproducibility check runs when what it depends on (the toolchain, the CMake files,
+# resources and installer: tools/check_reproducible.sh --inputs) changed since a check that
+# passed on this machine, whose record is kept outside the clone; otherwise its phase says
+# "skipped" and since when the inputs are verified. GRINPAD_REPRO=always runs it every time.
 # The Wine tests run in a network namespace that has only loopback, so nothing they do reaches
 # another host.
 #
@@ -34,6 +38,10 @@ root=$PWD
 
 require_root=0
 case "${CI:-}" in "" | false | 0) ;; *) require_root=1 ;; esac
+case "${GRINPAD_REPRO:-auto}" in
+auto | always) ;;
+*) echo "GRINPAD_REPRO is \"auto\" (the default) or \"always\", not \"$GRINPAD_REPRO\"" >&2; exit 2 ;;
+esac
 inside=0
 lane_name=
 while [ $# -gt 0 ]; do
@@ -162,10 +170,31 @@ wine_second() {
     phase "wine 2: session stop" tests/wine/harness.sh stop "$GRINPAD_WINE_STATE"
 }
 
+# phase_skipped NAME REASON DETAIL: a phase that did not run, in the table as "skipped
+# (REASON)", never as a pass.
+phase_skipped() {
+    local now
+    now=$(date +%s)
+    echo
+    echo "==== $1"
+    echo "$3"
+    phase_lines+=("$(printf '%-34s %3d:%02d  (ended at %2d:%02d)  %s' "$1" 0 0 \
+        $(((now - run_start) / 60)) $(((now - run_start) % 60)) "skipped ($2)")")
+    echo "==== $1: skipped ($2)"
+}
+
 # What only computes, at the lowest priority: the native build and its tests, then (once the
-# Windows build is configured) the reproducibility check's second build.
+# Windows build is configured) the reproducibility check's second build, when its inputs
+# changed since a check that passed on this machine (tools/check_reproducible.sh --verified).
 computing() {
+    local verified
     phase "native: clang build and tests" native
+    if verified=$(tools/check_reproducible.sh --verified 2>"$logs/reproducible-inputs.log"); then
+        phase_skipped "windows: reproducibility" "inputs unchanged since a verified run of ${verified#* }" \
+            "The compared build's inputs (toolchain, CMake files, resources, installer; fingerprint ${verified%% *}) are those of a check that passed on ${verified#* }, so it is not run again. GRINPAD_REPRO=always runs it."
+        return
+    fi
+    cat "$logs/reproducible-inputs.log"
     while [ ! -f "$logs/.windows-configured" ]; do
         # The run that started this lane says when the Windows build is configured, or that
         # it could not be; a run that ended without either ends this wait too.
@@ -176,11 +205,22 @@ computing() {
     phase "windows: reproducibility" win reproducible -L repro
 }
 
+# The Wine prefixes, made while the Windows build runs: making one takes Wine a quarter of a
+# minute, much of it waiting, and needs nothing of the build. The sessions' starts then find
+# them ready.
+wine_prefixes() {
+    phase "wine: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine
+    if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+        phase "wine 2: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine-2
+    fi
+}
+
 # A lane runs as this script with --lane NAME and hands its phase lines, failures and skips
 # back through build/test-logs/lane-NAME.state.
 if [ -n "$lane_name" ]; then
     case $lane_name in
     computing) computing ;;
+    prefixes) wine_prefixes ;;
     wine-2) two_sessions=1 wine_second ;;
     *) echo "unknown lane $lane_name" >&2; exit 2 ;;
     esac
@@ -218,7 +258,9 @@ lane computing nice -n 19
 windows_built=0
 if phase "windows: configure" cmake --preset windows; then
     touch "$logs/.windows-configured"
+    lane prefixes
     phase "windows: cross build" cmake --build --preset windows -j2 && windows_built=1
+    lane_join prefixes
 else
     touch "$logs/.windows-failed"
 fi

@@ -7,15 +7,37 @@
 # in a folder of the script's own inside --work DIR (by default in the temporary folder),
 # removed at the end unless --keep is given.
 #   tools/check_reproducible.sh [--jobs N] [--work DIR] [--keep] [--against BUILD_DIR]
-#                               [--release SIGNED_GRINPAD_EXE]
+#                               [--release SIGNED_GRINPAD_EXE] [--record]
+#   tools/check_reproducible.sh --fingerprint | --inputs | --verified
 # The sources are the files of this working tree that git tracks or would track (build
 # folders and other ignored files are left out). Needs what the Windows build needs, makensis
 # (or MAKENSIS naming it), and osslsigncode for --release. Exits with 0 when everything
 # compared is identical, 1 when something differs.
+#
+# Verified inputs. The check's outcome depends on the toolchain and on the build's own rules,
+# not on what the program's sources say: the cross build compiles with -Werror=date-time and
+# maps its source and build folders out of __FILE__ and debug paths (see
+# cmake/toolchain-mingw64.cmake), so no source can make the output depend on the time or the
+# folder. The fingerprint is the SHA-256 of those inputs (--inputs prints them):
+#   - the toolchain's identity: what the mingw-w64 gcc, g++, windres, ld and dlltool, makensis,
+#     cmake, ninja and the build machine's c++ (which builds the texts' encipherer) print as
+#     their versions, and the Debian package versions of the cross toolchain, its run-time
+#     libraries and headers, and NSIS;
+#   - the environment variables that CMake takes compiler flags from (CFLAGS and the like);
+#   - every CMakeLists.txt and *.cmake file, everything under cmake/ and resources/ and
+#     installer/, CMakePresets.json, the texts' encipherer (tools/encipher-host) and this
+#     script.
+# With --record a passing check writes a record of its fingerprint outside the working tree,
+# in ${XDG_CACHE_HOME:-$HOME/.cache}/grinpad/reproducible/FINGERPRINT, and a failing one
+# removes it. --verified prints "FINGERPRINT DATE" and exits with 0 when the inputs as they
+# are now have such a record, and exits with 1 when they have none, or when GRINPAD_REPRO is
+# "always" (the test command runs the check only then).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-jobs=2 work= keep=0 release= against=
+usage="usage: $0 [--jobs N] [--work DIR] [--keep] [--against BUILD_DIR] [--release SIGNED_GRINPAD_EXE] [--record]
+       $0 --fingerprint | --inputs | --verified"
+jobs=2 work= keep=0 release= against= record=0 query=
 while [ $# -gt 0 ]; do
     case $1 in
     --jobs) jobs=$2; shift 2 ;;
@@ -23,10 +45,72 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --release) release=$2; shift 2 ;;
     --against) against=$(cd "$2" && pwd); shift 2 ;;
-    *) echo "usage: $0 [--jobs N] [--work DIR] [--keep] [--against BUILD_DIR] [--release SIGNED_GRINPAD_EXE]" >&2; exit 2 ;;
+    --record) record=1; shift ;;
+    --fingerprint | --inputs | --verified) query=${1#--}; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
     esac
 done
 [ -z "$release" ] || [ -f "$release" ] || { echo "no such file: $release" >&2; exit 2; }
+
+# The files of the working tree, NUL-separated, as paths relative to it: what git tracks or
+# would track, or without git everything but the build and artifacts folders.
+source_files() {
+    if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done)
+    else
+        (cd "$root" && find . \( -path ./build -o -path ./artifacts -o -path ./.git \) -prune -o \( -type f -o -type l \) -print0 |
+            while IFS= read -r -d '' f; do printf '%s\0' "${f#./}"; done)
+    fi
+}
+
+# What the fingerprint is made of (see the top of this file), one item a line.
+fingerprint_inputs() {
+    local prefix tool f
+    prefix=$(sed -n 's/^set(GRINPAD_MINGW_PREFIX \([^ )]*\))$/\1/p' "$root/cmake/toolchain-mingw64.cmake")
+    echo "grinpad reproducibility inputs, format 1"
+    # Each tool's first line (the rest is copyright and licence text), under a fixed name: the
+    # same tool may be named by its path in one run and found on PATH in another.
+    for tool in "gcc:$prefix-gcc-posix --version" "g++:$prefix-g++-posix --version" "windres:$prefix-windres --version" \
+        "ld:$prefix-ld --version" "dlltool:$prefix-dlltool --version" "makensis:${MAKENSIS:-makensis} -VERSION" \
+        "cmake:cmake --version" "ninja:ninja --version" "build machine's c++:c++ --version"; do
+        echo "tool ${tool%%:*}: $(${tool#*:} 2>&1 </dev/null | head -n 1 || true)"
+    done
+    if command -v dpkg-query >/dev/null 2>&1; then
+        local packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime
+            gcc-mingw-w64-base binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev mingw-w64-common nsis nsis-common)
+        local installed
+        installed=$(dpkg-query -W -f '${Package} ${Version}\n' "${packages[@]}" 2>/dev/null || true)
+        awk -v list="${packages[*]}" '{ version[$1] = $2 }
+            END { n = split(list, p, " "); for (i = 1; i <= n; i++) print "package " p[i] ": " (p[i] in version ? version[p[i]] : "not installed") }' <<<"$installed"
+    fi
+    for f in CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS; do
+        echo "environment $f: ${!f-(not set)}"
+    done
+    source_files | while IFS= read -r -d '' f; do
+        case $f in
+        CMakeLists.txt | */CMakeLists.txt | *.cmake | CMakePresets.json | cmake/* | resources/* | installer/* | \
+            tools/encipher-host/* | tools/check_reproducible.sh)
+            printf '%s\0' "$f" ;;
+        esac
+    done | (cd "$root" && xargs -0 -r sha256sum --) | sed 's/^\\\?\([0-9a-f]*\)  /file \1 /' | LC_ALL=C sort -k3
+}
+fingerprint() { fingerprint_inputs | sha256sum | cut -d' ' -f1; }
+records=${XDG_CACHE_HOME:-$HOME/.cache}/grinpad/reproducible
+
+case $query in
+fingerprint) fingerprint; exit 0 ;;
+inputs) fingerprint_inputs; exit 0 ;;
+verified)
+    fp=$(fingerprint)
+    [ "${GRINPAD_REPRO:-}" != always ] || { echo "$fp: the check is asked for (GRINPAD_REPRO=always)" >&2; exit 1; }
+    [ -f "$records/$fp" ] || { echo "$fp: no verified run of these inputs in $records" >&2; exit 1; }
+    echo "$fp $(sed -n 's/^verified //p' "$records/$fp" | head -n 1)"
+    exit 0
+    ;;
+esac
+# The inputs as they are when the check starts are the ones it verifies.
+[ "$record" = 0 ] || fp=$(fingerprint)
 
 # The script works in a folder of its own, made inside --work DIR (or the temporary folder),
 # and removes only that folder (and DIR, when it made DIR and DIR is left empty).
@@ -41,6 +125,9 @@ else
     work=$(mktemp -d "$(cd "$work" && pwd)/grinpad-repro.XXXXXX")
 fi
 cleanup() {
+    local status=$?
+    # A check that did not pass leaves no record of these inputs behind.
+    if [ "$record" = 1 ] && [ "$status" != 0 ]; then rm -f "$records/$fp"; fi
     if [ "$keep" = 1 ]; then
         echo "kept: $work"
         return
@@ -53,13 +140,7 @@ trap cleanup EXIT
 copy_sources() {
     local to=$1
     mkdir -p "$to"
-    if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-            while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-            tar --null -T - -cf -) | tar -xf - -C "$to"
-    else
-        (cd "$root" && tar --exclude=./build --exclude=./artifacts -cf - .) | tar -xf - -C "$to"
-    fi
+    source_files | (cd "$root" && tar --null -T - -cf -) | tar -xf - -C "$to"
 }
 
 makensis_args=()
@@ -104,5 +185,20 @@ if [ -n "$release" ]; then
         { echo "could not read the signature of $release" >&2; exit 1; }
     compare "$(basename "$release") without its signature" "$work/release-unsigned.exe" "$first/src/win/Grinpad.exe"
 fi
-[ "$status" = 0 ] && echo "reproducible: the builds are byte for byte the same" || echo "NOT reproducible"
-exit "$status"
+if [ "$status" != 0 ]; then
+    echo "NOT reproducible"
+    exit "$status"
+fi
+echo "reproducible: the builds are byte for byte the same"
+if [ "$record" = 1 ]; then
+    mkdir -p "$records"
+    {
+        echo "verified $(date -u '+%Y-%m-%d %H:%M UTC')"
+        echo "commit $(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)"
+        echo "Grinpad.exe sha256 $(sha256sum <"$first/src/win/Grinpad.exe" | cut -d' ' -f1)"
+        echo "inputs:"
+        fingerprint_inputs
+    } >"$records/$fp.new"
+    mv "$records/$fp.new" "$records/$fp"
+    echo "recorded as verified: $records/$fp"
+fi

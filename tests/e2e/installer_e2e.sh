@@ -127,17 +127,31 @@ rm -rf "$dir" "$shortcut" "$other_dir" "$foreign_dir"
 "$WINE_RUN" reg delete "$RUN_KEY" /v Grinpad /f >/dev/null 2>&1 || true
 e2e_reset_settings
 
+# A value of a key's listing (reg query KEY, as read once), or failure when it is not there.
+value_in() {
+    awk -v n="$2" '$1 == n { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; found = 1 } END { exit !found }' <<<"$1"
+}
+# The Linux folder of the two install folders the test uses, without asking Wine each time.
+unix_dir() {
+    case $1 in
+    "$win_dir") echo "$dir" ;;
+    "$other_win") echo "$other_dir" ;;
+    *) unix_path "$1" ;;
+    esac
+}
 check_entry() {
-    local want_version=$1 want_win_dir=$2 want_dir v bytes
-    want_dir=$(unix_path "$want_win_dir")
-    [ "$(reg_value "$UNINSTALL_KEY" DisplayName)" = Grinpad ] || fail "Apps & Features: no display name"
-    [ "$(reg_value "$UNINSTALL_KEY" DisplayVersion)" = "$want_version" ] ||
-        fail "Apps & Features: version $(reg_value "$UNINSTALL_KEY" DisplayVersion), not $want_version"
-    [ -n "$(reg_value "$UNINSTALL_KEY" Publisher)" ] || fail "Apps & Features: no publisher"
-    [ "$(reg_value "$UNINSTALL_KEY" InstallLocation)" = "$want_win_dir" ] || fail "Apps & Features: wrong folder"
-    [ "$(reg_value "$UNINSTALL_KEY" DisplayIcon)" = "$want_win_dir\\Grinpad.exe,0" ] || fail "Apps & Features: wrong icon"
-    [ "$(reg_value "$UNINSTALL_KEY" UninstallString)" = "\"$want_win_dir\\unins000.exe\"" ] || fail "Apps & Features: wrong uninstall command"
-    v=$(reg_value "$UNINSTALL_KEY" EstimatedSize) || fail "Apps & Features: no estimated size"
+    local want_version=$1 want_win_dir=$2 want_dir entry v bytes
+    want_dir=$(unix_dir "$want_win_dir")
+    # The whole entry, read once.
+    entry=$("$WINE_RUN" reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r') || entry=
+    [ "$(value_in "$entry" DisplayName)" = Grinpad ] || fail "Apps & Features: no display name"
+    [ "$(value_in "$entry" DisplayVersion)" = "$want_version" ] ||
+        fail "Apps & Features: version $(value_in "$entry" DisplayVersion), not $want_version"
+    [ -n "$(value_in "$entry" Publisher)" ] || fail "Apps & Features: no publisher"
+    [ "$(value_in "$entry" InstallLocation)" = "$want_win_dir" ] || fail "Apps & Features: wrong folder"
+    [ "$(value_in "$entry" DisplayIcon)" = "$want_win_dir\\Grinpad.exe,0" ] || fail "Apps & Features: wrong icon"
+    [ "$(value_in "$entry" UninstallString)" = "\"$want_win_dir\\unins000.exe\"" ] || fail "Apps & Features: wrong uninstall command"
+    v=$(value_in "$entry" EstimatedSize) || fail "Apps & Features: no estimated size"
     bytes=$(cat "$want_dir/Grinpad.exe" "$want_dir/unins000.exe" "$want_dir/LICENSE-Apache-2.0.txt" "$want_dir/NOTICE-emoticons.txt" | wc -c)
     [ $((v)) -ge $((bytes / 1024)) ] && [ $((v)) -le $((bytes / 1024 + 1)) ] ||
         fail "Apps & Features: estimated size $((v)) KB, but the setup installed $((bytes / 1024)) KB"

@@ -50,15 +50,26 @@ e2e_display() {
     export DISPLAY
 }
 
-# Writes the options a test run starts with (REG_DWORD values under the program's key).
+# e2e_set_options NAME=NUMBER...: writes the options a test run starts with (REG_DWORD values
+# under the program's key), all in one import (each start of a Wine program costs about a quarter
+# of a second of processor time).
 e2e_set_options() {
-    local name value
+    local pair name value file rc=0 lines=
     for pair in "$@"; do
         name=${pair%%=*}
         value=${pair#*=}
-        "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v "$name" /t REG_DWORD /d "$value" /f >/dev/null 2>&1 ||
-            { echo "could not set $name" >&2; return 1; }
+        if ! [[ $value =~ ^[0-9]{1,10}$ ]] || [ "$value" -gt 4294967295 ]; then
+            echo "could not set $name: $value is no DWORD" >&2
+            return 1
+        fi
+        printf -v pair '"%s"=dword:%08x\r\n' "$name" "$((10#$value))"
+        lines+=$pair
     done
+    file=$(mktemp "${TMPDIR:-/tmp}/grinpad-options.XXXXXX")
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Grinpad\\Options]\r\n%s' "$lines" >"$file"
+    "$WINE_RUN" reg import "Z:${file//\//\\}" >/dev/null 2>&1 || { echo "could not set $*" >&2; rc=1; }
+    rm -f "$file"
+    return "$rc"
 }
 
 e2e_reset_settings() {

@@ -4,6 +4,8 @@
 #                                start Xvfb, and make sure a Wine session of this prefix runs
 #                                in the caller's network namespace with its desktop held open;
 #                                idempotent, and cheap when the session is already up
+#   harness.sh prepare STATE_DIR make the build's prefix only (the test command makes it while
+#                                the build runs, so that start has only the session to bring up)
 #   harness.sh stop STATE_DIR    stop everything that start started
 #   harness.sh env STATE_DIR     print the environment the tests run with
 #   harness.sh prefix DIR        make a plain prefix (no virtual desktop, no display of its
@@ -175,11 +177,19 @@ hold_desktop() {
 }
 
 case "$cmd" in
-start)
-    # One start at a time (ctest -j may run several tests that each make sure of the session);
-    # the lock is not handed down to the servers and programs started here.
+start | prepare)
+    # One start at a time (ctest -j may run several tests that each make sure of the session),
+    # and none while the prefix is being made ahead; the lock is not handed down to the
+    # servers and programs started here.
     if [ -z "${GRINPAD_HARNESS_LOCKED:-}" ]; then
-        GRINPAD_HARNESS_LOCKED=1 exec flock -o "$state/harness.lock" "$0" start "$state"
+        GRINPAD_HARNESS_LOCKED=1 exec flock -o "$state/harness.lock" "$0" "$cmd" "$state"
+    fi
+    if [ "$cmd" = prepare ]; then
+        # No display is needed to make a prefix (the one made without is the same).
+        unset DISPLAY
+        make_prefix
+        echo "wine prefix ready: $WINEPREFIX"
+        exit 0
     fi
     start_xvfb
     export DISPLAY

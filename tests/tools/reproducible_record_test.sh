@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The record of verified inputs of tools/check_reproducible.sh, without a real build:
+#  1. only a passing check records its inputs as verified; a failing one records nothing and
+#     takes back the record it had;
+#  2. a recorded tree counts as verified (--verified) until one of the inputs changes: a table
+#     of changes, each made alone to a copy of this tree and taken back again, says for each
+#     whether the check must run again. Source files are no input (the toolchain file keeps
+#     them from making the output depend on the time or the folder), so a change there
+#     leaves the tree verified, and so does moving the whole tree to another folder;
+#  3. GRINPAD_REPRO=always asks for the check even when the inputs are verified.
+# cmake and the cross g++ are stand-ins here: cmake "builds" by writing the two compared files
+# (the same bytes in every folder, or bytes naming the folder, for a build that is not
+# reproducible), and g++ prints the version it is told to.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/grinpad-repro-record-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# --- Stand-ins.
+mkdir -p "$work/bin"
+cat >"$work/bin/cmake" <<'STANDIN'
+#!/usr/bin/env bash
+set -euo pipefail
+case $1 in
+--version) echo "cmake version 0.0 (stand-in)" ;;
+-S) ;;
+--build)
+    mkdir -p "$2/src/win" "$2/installer"
+    if [ "${STANDIN_BUILD:-same}" = same ]; then echo program; else echo "program built in $2"; fi >"$2/src/win/Grinpad.exe"
+    echo setup >"$2/installer/Grinpad-$STANDIN_VERSION-Setup.exe"
+    ;;
+*) echo "stand-in cmake: unexpected $*" >&2; exit 2 ;;
+esac
+STANDIN
+prefix=$(sed -n 's/^set(GRINPAD_MINGW_PREFIX \([^ )]*\))$/\1/p' "$root/cmake/toolchain-mingw64.cmake")
+printf '#!/bin/sh\necho "%s-g++-posix (GCC) ${STANDIN_GXX_VERSION:-12-posix}"\n' "$prefix" >"$work/bin/$prefix-g++-posix"
+chmod +x "$work/bin/cmake" "$work/bin/$prefix-g++-posix"
+export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache"
+export STANDIN_VERSION
+STANDIN_VERSION=$(sed -n 's/^project(Grinpad VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+unset GRINPAD_REPRO CFLAGS CXXFLAGS
+
+# --- A copy of this tree as git sees it, committed, so that each change can be taken back.
+tree="$work/tree"
+mkdir -p "$tree"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$root" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$tree"
+else
+    (cd "$root" && tar --exclude=./build --exclude=./artifacts -cf - .) | tar -xf - -C "$tree"
+fi
+git -C "$tree" init -q
+git -C "$tree" add -A
+git -C "$tree" -c user.name=test -c user.email=test@localhost commit -qm tree
+check() { "$tree/tools/check_reproducible.sh" "$@"; }
+# The folder the stand-in check compares against: a build that made the same bytes.
+against="$work/against"
+mkdir -p "$against/src/win" "$against/installer"
+echo program >"$against/src/win/Grinpad.exe"
+echo setup >"$against/installer/Grinpad-$STANDIN_VERSION-Setup.exe"
+
+# --- 1. What a check records.
+check --verified >/dev/null 2>&1 && fail "verified before any check ran"
+STANDIN_BUILD=per-folder check --against "$against" --work "$work/w" --record >"$work/check.log" 2>&1 &&
+    fail "a check of a build that names its folder passed: $(cat "$work/check.log")"
+check --verified >/dev/null 2>&1 && fail "a failing check recorded its inputs as verified"
+check --against "$against" --work "$work/w" --record >"$work/check.log" 2>&1 ||
+    { cat "$work/check.log" >&2; fail "the stand-in check failed"; }
+fingerprint=$(check --fingerprint)
+out=$(check --verified) || fail "a passing check recorded nothing"
+[[ $out == "$fingerprint "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]* ]] ||
+    fail "--verified printed '$out', expected the fingerprint and the date of the check"
+echo "record: written by a passing check only"
+
+# --- 2. Which changes make the check run again. Cases: name; bash commands run in the tree
+# (with exports for the environment); whether the check must run again.
+while IFS=';' read -r case change want; do
+    [ -n "$case" ] || continue
+    if (cd "$tree" && eval "$change" && "$tree/tools/check_reproducible.sh" --verified) >/dev/null 2>&1; then got=skips; else got=runs; fi
+    [ "$got" = "$want" ] || fail "$case: the check $got, expected: $want"
+    git -C "$tree" checkout -q -- . && git -C "$tree" clean -qfd
+    [ -z "$(git -C "$tree" status --porcelain)" ] || fail "$case: the change could not be taken back"
+done <<'EOF'
+a CMake file;echo 'add_compile_options(-O0)' >>src/core/CMakeLists.txt;runs
+a module under cmake/;echo '# changed' >>cmake/DelayLoad.cmake;runs
+the toolchain file;sed -i 's/-Werror=date-time //' cmake/toolchain-mingw64.cmake;runs
+the presets;sed -i 's/MinSizeRel/Release/' CMakePresets.json;runs
+a resource;printf '\0' >>resources/about.png;runs
+a new resource file;echo new >resources/extra.txt;runs
+the setup script;echo '# changed' >>installer/Grinpad.nsi;runs
+the setup's build script;echo '# changed' >>installer/build-setup.sh;runs
+the texts' encipherer;echo '// changed' >>tools/encipher-host/EncipherHost.cpp;runs
+this check itself;echo '# changed' >>tools/check_reproducible.sh;runs
+the cross compiler's version;export STANDIN_GXX_VERSION=13-posix;runs
+compiler flags from the environment;export CXXFLAGS=-O0;runs
+a program source;echo '// changed' >>src/core/Cipher.cpp;skips
+the README;echo changed >>README.md;skips
+EOF
+check --verified >/dev/null 2>&1 || fail "with every change taken back, the tree no longer counts as verified"
+moved="$work/elsewhere/grinpad"
+mkdir -p "$(dirname "$moved")"
+cp -a "$tree" "$moved"
+"$moved/tools/check_reproducible.sh" --verified >/dev/null 2>&1 || fail "the same tree in another folder does not count as verified"
+echo "inputs: each change of the table makes the check run again, or not, as expected"
+
+# --- 3. Forced.
+GRINPAD_REPRO=always check --verified >/dev/null 2>&1 && fail "GRINPAD_REPRO=always: the check was skipped"
+echo "GRINPAD_REPRO=always: the check runs"
+
+# A forced check that fails takes the record back.
+STANDIN_BUILD=per-folder check --against "$against" --work "$work/w" --record >/dev/null 2>&1 &&
+    fail "a check of a build that names its folder passed"
+check --verified >/dev/null 2>&1 && fail "a failing check left the record of its inputs"
+echo "record: a failing check removes it"
+
+[ "$failures" = 0 ] || { echo "reproducibility record: $failures failed" >&2; exit 1; }
+echo "reproducibility record: all passed"
