@@ -43,14 +43,14 @@ export STANDIN_VERSION
 STANDIN_VERSION=$(sed -n 's/^project(Grinpad VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 unset GRINPAD_REPRO CFLAGS CXXFLAGS
 
-# --- A copy of this tree as git sees it, committed, so that each change can be taken back.
+# --- A copy of what the fingerprint reads in this tree, and a source file and the README for
+# the changes that must not count, committed, so that each change can be taken back.
 tree="$work/tree"
 mkdir -p "$tree"
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$root" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$tree"
-else
-    (cd "$root" && tar --exclude=./build --exclude=./artifacts -cf - .) | tar -xf - -C "$tree"
-fi
+(cd "$root" && find . \( -path ./build -o -path ./artifacts -o -path ./.git \) -prune -o -type f \
+    \( -name CMakeLists.txt -o -name '*.cmake' -o -path './cmake/*' -o -path './resources/*' -o -path './installer/*' \
+    -o -path './tools/encipher-host/*' -o -path ./tools/check_reproducible.sh -o -path ./CMakePresets.json \
+    -o -path ./README.md -o -path ./src/core/Cipher.cpp \) -print0 | tar --null -T - -cf -) | tar -xf - -C "$tree"
 git -C "$tree" init -q
 git -C "$tree" add -A
 git -C "$tree" -c user.name=test -c user.email=test@localhost commit -qm tree
