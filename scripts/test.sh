@@ -18,10 +18,8 @@
 #
 # What only computes (the native build and its tests, the reproducibility check's second build)
 # runs at the lowest priority beside the Windows build and the Wine tests; the Wine tests run
-# in two Wine sessions at once (tests/wine/harness.sh), each with its own prefix (made while
-# the Windows build runs) and X display, since most of their time is spent waiting on windows.
-# The second session starts with the benchmark's quick run, which mostly waits, as soon as the
-# benchmark's programs are built and while the rest of the build goes on. Each of these lanes writes what it
+# in two Wine sessions at once (tests/wine/harness.sh), each with its own prefix and X display,
+# since most of their time is spent waiting on windows. Each of these lanes writes what it
 # prints to build/test-logs/lane-NAME.out, printed whole when it ends.
 #
 # Every group of tests runs even when an earlier one fails; the failures are listed at the end
@@ -141,41 +139,25 @@ win() { ctest_group "$1" --preset windows "${@:2}"; }
 
 # The Wine sessions: the build's own (build/windows/wine) and, beside it, a second one in a
 # network namespace of its own (the test servers of its tests take the same ports as the
-# first one's). The second starts as soon as the programs of the benchmark are built and runs
-# its quick run while the rest of the build goes on: the benchmark mostly waits out its idle
-# periods. Once the build is done, the first takes the main group and the whole update loop;
-# the second a few end-to-end tests (label second) that even out the two, the fault and load
-# tests, and after them one end-to-end test once more, to show that the program is still
-# usable after the burst of starts and the load cycles. Without network namespaces the first
-# session runs them all after the build, one after the other.
+# first one's). The first takes the main group and the whole update loop; the second the
+# benchmark's quick run, a few end-to-end tests (label second) that even out the two, the
+# fault and load tests, and after them one end-to-end test once more, to show that the program is still usable after the burst of starts and the load
+# cycles. Without network namespaces the first session runs them all, one after the other.
 group=(-FS wine -FC wine)
-# The programs bench/run.sh runs (its own list, should it build them itself).
-bench_programs=(Grinpad GrinpadUpdateE2E grinpad_floor benchmeasure boardpaint desktopholder wintool)
 wine_first() {
     local state=build/windows/wine
     if phase "wine: session start" tests/wine/harness.sh start "$state"; then
         phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session|second'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
-        if [ "$two_sessions" = 0 ]; then
-            phase "wine: benchmark quick run" win bench "${group[@]}" -L bench
-            wine_load "wine"
-        fi
+        [ "$two_sessions" = 1 ] || wine_load "wine"
     fi
     phase "wine: session stop" tests/wine/harness.sh stop "$state"
 }
 wine_load() {
+    phase "$1: benchmark quick run" win bench "${group[@]}" -L bench
     phase "$1: end-to-end tests (label second)" win second "${group[@]}" -L second
     phase "$1: faults and load" win stress "${group[@]}" -L stress
     phase "$1: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
-}
-# Waits until the run that started this lane says that the Windows build is done, or that it
-# failed (then fails); a run that ended without either ends this wait too.
-wait_for_build() {
-    while [ ! -f "$logs/.windows-built" ]; do
-        [ -f "$logs/.windows-build-failed" ] && return 1
-        kill -0 "$PPID" 2>/dev/null || return 1
-        sleep 1
-    done
 }
 wine_second() {
     ip link set lo up
@@ -183,10 +165,7 @@ wine_second() {
     mkdir -p "$GRINPAD_WINE_STATE"
     cp build/windows/wine/desktopholder.exe "$GRINPAD_WINE_STATE/"
     if phase "wine 2: session start" tests/wine/harness.sh start "$GRINPAD_WINE_STATE"; then
-        phase "wine 2: benchmark quick run" win bench "${group[@]}" -L bench
-        if phase "wine 2: waiting for the rest of the build" wait_for_build; then
-            wine_load "wine 2"
-        fi
+        wine_load "wine 2"
     fi
     phase "wine 2: session stop" tests/wine/harness.sh stop "$GRINPAD_WINE_STATE"
 }
@@ -273,45 +252,30 @@ lane_join() {
 
 two_sessions=0
 if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then two_sessions=1; fi
-markers=("$logs/.windows-configured" "$logs/.windows-failed" "$logs/.windows-built" "$logs/.windows-build-failed")
-rm -f "${markers[@]}"
+rm -f "$logs/.windows-configured" "$logs/.windows-failed"
 lane computing nice -n 19
 
-windows_built=0 second_started=0
+windows_built=0
 if phase "windows: configure" cmake --preset windows; then
     touch "$logs/.windows-configured"
-    mkdir -p build/windows/artifacts
-    rm -f build/windows/artifacts/retries.log
     lane prefixes
-    if [ "$two_sessions" = 1 ] &&
-        phase "windows: cross build, the benchmark's programs" cmake --build --preset windows -j2 --target "${bench_programs[@]}"; then
-        lane wine-2 unshare -n
-        second_started=1
-    fi
-    if phase "windows: cross build" cmake --build --preset windows -j2; then
-        windows_built=1
-        touch "$logs/.windows-built"
-    else
-        touch "$logs/.windows-build-failed"
-    fi
+    phase "windows: cross build" cmake --build --preset windows -j2 && windows_built=1
     lane_join prefixes
 else
     touch "$logs/.windows-failed"
 fi
 
 if [ "$windows_built" = 1 ]; then
-    if [ "$two_sessions" = 1 ] && [ "$second_started" = 0 ]; then
-        # Its programs' build had failed, and a second build of them passed.
-        lane wine-2 unshare -n
-        second_started=1
-    fi
+    mkdir -p build/windows/artifacts
+    rm -f build/windows/artifacts/retries.log
+    [ "$two_sessions" = 1 ] && lane wine-2 unshare -n
     wine_first
+    [ "$two_sessions" = 1 ] && lane_join wine-2
 else
     failures+=("the Wine tests did not run: the Windows build failed")
 fi
-[ "$second_started" = 0 ] || lane_join wine-2
 lane_join computing
-rm -f "${markers[@]}"
+rm -f "$logs/.windows-configured" "$logs/.windows-failed"
 
 echo
 echo "==== summary (whole run $(( ($(date +%s) - run_start) / 60 )) min $(( ($(date +%s) - run_start) % 60 )) s)"
