@@ -53,10 +53,11 @@ done
 [ -z "$release" ] || [ -f "$release" ] || { echo "no such file: $release" >&2; exit 2; }
 
 # The files of the working tree, NUL-separated, as paths relative to it: what git tracks or
-# would track, or without git everything but the build and artifacts folders.
+# would track, or without git everything but the build and artifacts folders. With git,
+# PATHSPEC... narrows the list down (without, the caller picks).
 source_files() {
     if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+        (cd "$root" && git ls-files -z --cached --others --exclude-standard -- "$@" |
             while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done)
     else
         (cd "$root" && find . \( -path ./build -o -path ./artifacts -o -path ./.git \) -prune -o \( -type f -o -type l \) -print0 |
@@ -87,7 +88,8 @@ fingerprint_inputs() {
     for f in CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS; do
         echo "environment $f: ${!f-(not set)}"
     done
-    source_files | while IFS= read -r -d '' f; do
+    source_files ':(glob)**/CMakeLists.txt' ':(glob)**/*.cmake' CMakePresets.json cmake resources installer \
+        tools/encipher-host tools/check_reproducible.sh | while IFS= read -r -d '' f; do
         case $f in
         CMakeLists.txt | */CMakeLists.txt | *.cmake | CMakePresets.json | cmake/* | resources/* | installer/* | \
             tools/encipher-host/* | tools/check_reproducible.sh)

@@ -77,10 +77,7 @@ wait_gone() {
     for _ in $(seq 1 150); do [ -e "$1" ] || return 0; sleep 0.2; done
     return 1
 }
-wait_no_window() {
-    for _ in $(seq 1 150); do "$WINE_RUN" "$WINTOOL" info "$1" >/dev/null 2>&1 || return 0; sleep 0.2; done
-    return 1
-}
+wait_no_window() { "$WINE_RUN" "$WINTOOL" wait "$1" gone 60 >/dev/null 2>&1; }
 click() { "$WINE_RUN" "$WINTOOL" clickcontrol "$1" "$2" || fail "could not click $2 in $1"; }
 # Every file under a folder with its checksum, to tell whether anything in it changed.
 folder_state() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
@@ -268,7 +265,7 @@ EOF
 "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v SnapToGrid /t REG_DWORD /d 0 /f >/dev/null 2>&1
 rc=$(run_setup "$NEXT_SETUP" /silent)
 [ "$rc" = 0 ] || fail "the update's setup failed ($rc)"
-for _ in $(seq 1 100); do "$WINE_RUN" "$WINTOOL" info "Grinpad $VERSION " >/dev/null 2>&1 || break; sleep 0.2; done
+"$WINE_RUN" "$WINTOOL" wait "Grinpad $VERSION " gone 40 >/dev/null 2>&1 || true
 cmp -s "$NEXT_EXE" "$dir/Grinpad.exe" || fail "Grinpad.exe was not replaced by $NEXT_VERSION"
 e2e_wait_window "Grinpad $NEXT_VERSION 64 bit" >/dev/null || fail "the setup did not start the new version"
 "$WINE_RUN" "$WINTOOL" info "Grinpad $VERSION " >/dev/null 2>&1 && fail "the old version still has a window"

@@ -77,20 +77,14 @@ e2e_reset_settings() {
 }
 
 # Waits until wintool info reports a window for the title (and, with a second argument
-# "visible", a visible one). Prints its line.
+# "visible", a visible one): its first window, as info lists them. Prints its line. One
+# wintool looks, for up to a minute (about as long as the loop of 150 looks 0.2 s apart,
+# each a new Wine program, that it replaces took on a quiet machine).
 e2e_wait_window() {
     local title=$1 want=${2:-any} line
-    for _ in $(seq 1 150); do
-        line=$("$WINE_RUN" "$WINTOOL" info "$title" 2>/dev/null | tr -d '\r' | head -n 1)
-        if [ -n "$line" ]; then
-            if [ "$want" != visible ] || [ "$(echo "$line" | cut -d' ' -f2)" = 1 ]; then
-                echo "$line"
-                return 0
-            fi
-        fi
-        sleep 0.2
-    done
-    return 1
+    [ "$want" = visible ] || want=any
+    line=$("$WINE_RUN" "$WINTOOL" wait "$title" "$want" 60 2>/dev/null) || return 1
+    echo "${line//$'\r'/}"
 }
 
 # The X window of Wine's virtual desktop.
@@ -146,7 +140,7 @@ e2e_new_session() {
 }
 
 # e2e_start_windowed TITLE LOG EXE [ARGS...]: starts EXE in the background (its process id in
-# E2E_PID, its output with Wine's own diagnostics in LOG.1) and waits up to 30 s for a window
+# E2E_PID, its output with Wine's own diagnostics in LOG.1) and waits up to a minute for a window
 # whose title starts with TITLE. A start that gets no window fails, with the log shown; it is
 # made once more only when Wine's own log says that the session could not make windows at all
 # (and that retry is noted, see e2e_note_retry).
@@ -156,10 +150,10 @@ e2e_start_windowed() {
     for attempt in 1 2; do
         GRINPAD_WINEDEBUG="${GRINPAD_WINEDEBUG:--all},err+winediag" "$WINE_RUN" "$@" </dev/null >"$log.$attempt" 2>&1 &
         E2E_PID=$!
-        for _ in $(seq 1 150); do
-            "$WINE_RUN" "$WINTOOL" info "$title" >/dev/null 2>&1 && return 0
+        # Two seconds at a time, to see between them whether the program is still there.
+        for _ in $(seq 1 30); do
+            "$WINE_RUN" "$WINTOOL" wait "$title" any 2 >/dev/null 2>&1 && return 0
             kill -0 "$E2E_PID" 2>/dev/null || break
-            sleep 0.2
         done
         kill "$E2E_PID" 2>/dev/null || true
         wait "$E2E_PID" 2>/dev/null || true
@@ -175,15 +169,10 @@ e2e_start_windowed() {
     return 1
 }
 
-# e2e_wait_dialog TITLE: waits for a message box titled TITLE and prints its text. Needs WINTOOL.
+# e2e_wait_dialog TITLE: waits up to a minute for a message box titled TITLE and prints its
+# text. Needs WINTOOL.
 e2e_wait_dialog() {
     local out
-    for _ in $(seq 1 150); do
-        if out=$("$WINE_RUN" "$WINTOOL" dialog "$1" 2>/dev/null | tr -d '\r'); then
-            echo "$out"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
+    out=$("$WINE_RUN" "$WINTOOL" dialog "$1" 60 2>/dev/null) || return 1
+    echo "${out//$'\r'/}"
 }

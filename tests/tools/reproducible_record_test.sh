@@ -8,9 +8,10 @@
 #     them from making the output depend on the time or the folder), so a change there
 #     leaves the tree verified, and so does moving the whole tree to another folder;
 #  3. GRINPAD_REPRO=always asks for the check even when the inputs are verified.
-# cmake and the cross g++ are stand-ins here: cmake "builds" by writing the two compared files
+# The toolchain is made of stand-ins here: cmake "builds" by writing the two compared files
 # (the same bytes in every folder, or bytes naming the folder, for a build that is not
-# reproducible), and g++ prints the version it is told to.
+# reproducible), the cross g++ prints the version it is told to, and the other tools and
+# dpkg-query (which knows no package) print fixed answers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/grinpad-repro-record-test.XXXXXX")
@@ -37,20 +38,24 @@ esac
 STANDIN
 prefix=$(sed -n 's/^set(GRINPAD_MINGW_PREFIX \([^ )]*\))$/\1/p' "$root/cmake/toolchain-mingw64.cmake")
 printf '#!/bin/sh\necho "%s-g++-posix (GCC) ${STANDIN_GXX_VERSION:-12-posix}"\n' "$prefix" >"$work/bin/$prefix-g++-posix"
-chmod +x "$work/bin/cmake" "$work/bin/$prefix-g++-posix"
+for tool in "$prefix-gcc-posix" "$prefix-windres" "$prefix-ld" "$prefix-dlltool" makensis ninja c++; do
+    printf '#!/bin/sh\necho "%s (stand-in) 1.0"\n' "$tool" >"$work/bin/$tool"
+done
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/dpkg-query"
+chmod +x "$work/bin"/*
 export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache"
 export STANDIN_VERSION
 STANDIN_VERSION=$(sed -n 's/^project(Grinpad VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 unset GRINPAD_REPRO CFLAGS CXXFLAGS
 
-# --- A copy of this tree as git sees it, committed, so that each change can be taken back.
+# --- A copy of what the fingerprint reads in this tree, and a source file and the README for
+# the changes that must not count, committed, so that each change can be taken back.
 tree="$work/tree"
 mkdir -p "$tree"
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$root" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$tree"
-else
-    (cd "$root" && tar --exclude=./build --exclude=./artifacts -cf - .) | tar -xf - -C "$tree"
-fi
+(cd "$root" && find . \( -path ./build -o -path ./artifacts -o -path ./.git \) -prune -o -type f \
+    \( -name CMakeLists.txt -o -name '*.cmake' -o -path './cmake/*' -o -path './resources/*' -o -path './installer/*' \
+    -o -path './tools/encipher-host/*' -o -path ./tools/check_reproducible.sh -o -path ./CMakePresets.json \
+    -o -path ./README.md -o -path ./src/core/Cipher.cpp \) -print0 | tar --null -T - -cf -) | tar -xf - -C "$tree"
 git -C "$tree" init -q
 git -C "$tree" add -A
 git -C "$tree" -c user.name=test -c user.email=test@localhost commit -qm tree

@@ -10,8 +10,17 @@
 //   wintool bar TITLE             what the window shows in its status bar and page control:
 //                                 "status TEXT", "tab INDEX CAPTION" (a line per tab),
 //                                 "selected INDEX"
-//   wintool dialog CAPTION        the texts inside the visible message box with exactly that
-//                                 caption, one a line
+//   wintool dialog CAPTION [SECONDS]
+//                                 the texts inside the visible message box with exactly that
+//                                 caption, one a line; with SECONDS, waiting up to that long
+//                                 for it to be shown
+//   wintool wait TITLE STATE SECONDS
+//                                 waits until the first top-level window whose caption starts
+//                                 with TITLE is there (STATE "any") or shown (STATE "visible"),
+//                                 and prints its line as info does; or, with STATE "gone", until
+//                                 no such window is left. Fails when SECONDS pass first. One
+//                                 program that looks ten times a second costs the machine far
+//                                 less than a new Wine program for every look.
 //   wintool board TITLE           "X Y": the screen position of the top-left corner of the
 //                                 emoticon board of the visible window (the top-left of the
 //                                 current page of its page control, or of its client area)
@@ -76,18 +85,37 @@ std::string Escaped(const std::wstring& text) {
     return out;
 }
 
+void PrintInfo(HWND hwnd, HWND foreground) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const bool topmost = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    std::printf("window %d %d %d %d %ld %ld %ld %ld %s\n", IsWindowVisible(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0,
+                hwnd == foreground ? 1 : 0, topmost ? 1 : 0, r.left, r.top, r.right, r.bottom,
+                Utf8(CaptionOf(hwnd)).c_str());
+}
+
 int Info(const std::wstring& title) {
     const std::vector<HWND> found = FindTopWindows({title});
     HWND foreground = GetForegroundWindow();
-    for (HWND hwnd : found) {
-        RECT r{};
-        GetWindowRect(hwnd, &r);
-        const bool topmost = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-        std::printf("window %d %d %d %d %ld %ld %ld %ld %s\n", IsWindowVisible(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0,
-                    hwnd == foreground ? 1 : 0, topmost ? 1 : 0, r.left, r.top, r.right, r.bottom,
-                    Utf8(CaptionOf(hwnd)).c_str());
-    }
+    for (HWND hwnd : found) PrintInfo(hwnd, foreground);
     return found.empty() ? 1 : 0;
+}
+
+int Wait(const std::wstring& title, const std::wstring& state, int seconds) {
+    if (state != L"any" && state != L"visible" && state != L"gone") return 2;
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    for (;;) {
+        const std::vector<HWND> found = FindTopWindows({title});
+        if (state == L"gone") {
+            if (found.empty()) return 0;
+        } else if (!found.empty() && (state == L"any" || IsWindowVisible(found.front()))) {
+            PrintInfo(found.front(), GetForegroundWindow());
+            std::fflush(stdout);
+            return 0;
+        }
+        if (GetTickCount64() >= until) return 1;
+        Sleep(100);
+    }
 }
 
 int PrintTexts(HWND top) {
@@ -378,7 +406,7 @@ int Junk(const std::wstring& identity) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: wintool info|texts|bar|dialog|board|close|page|click|clickcontrol|press|answer|password|"
+                 "usage: wintool info|wait|texts|bar|dialog|board|close|page|click|clickcontrol|press|answer|password|"
                  "counts|cycles|hide|junk ...\n");
     return 2;
 }
@@ -392,9 +420,17 @@ int wmain(int argc, wchar_t** argv) {
     const bool three = argc == 3;
     const bool four = argc == 4;
     if (command == L"info" && three) return Info(name);
+    if (command == L"wait" && argc == 5) return Wait(name, argv[3], _wtoi(argv[4]));
     if (command == L"texts" && three) return PrintTexts(FindTopWindow({name}));
     if (command == L"bar" && three) return Bar(FindTopWindow({name}));
-    if (command == L"dialog" && three) return PrintTexts(FindTopWindow({name, true, true, true}));
+    if (command == L"dialog" && (three || four)) {
+        const ULONGLONG until = GetTickCount64() + (four ? static_cast<ULONGLONG>(_wtoi(argv[3])) * 1000 : 0);
+        for (;;) {
+            if (HWND box = FindTopWindow({name, true, true, true})) return PrintTexts(box);
+            if (GetTickCount64() >= until) return 1;
+            Sleep(100);
+        }
+    }
     if (command == L"board" && three) return Board(name);
     if (command == L"close" && three) {
         HWND top = FindTopWindow({name});

@@ -215,12 +215,14 @@ protected:
     static std::string SquidLog() { return ReadUnixFile(TestEnv("GRINPAD_TEST_SQUID_LOG")); }
     // The lines of a server's log that name a marker. A server writes its log line after the
     // answer has gone out, so the line may come a moment after the client has the answer:
-    // waited for, up to 5 seconds.
-    static std::string LoggedLines(std::string (*readLog)(), const std::string& marker) {
+    // waited for, up to 5 seconds; with AWAITED, until they hold that text (a request that
+    // was answered twice, first with 407, has two lines, and the second may come later).
+    static std::string LoggedLines(std::string (*readLog)(), const std::string& marker,
+                                   const std::string& awaited = {}) {
         std::string lines;
         for (int waited = 0; waited <= 5000; waited += 50) {
             lines = LinesWith(readLog(), marker);
-            if (!lines.empty()) break;
+            if (!lines.empty() && lines.find(awaited) != std::string::npos) break;
             Sleep(50);
         }
         return lines;
@@ -295,7 +297,8 @@ TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
     const std::string seen = AsText(stream);
     EXPECT_THAT(seen, HasSubstr("GET /echo?via=squid-auth HTTP/1."));
     EXPECT_THAT(seen, Not(HasSubstr("Proxy-Authorization"))) << "the proxy keeps the credentials";
-    EXPECT_THAT(LoggedLines(&SquidLog, "via=squid-auth"), HasSubstr(" " + TestEnv("GRINPAD_TEST_PROXY_USER") + " "));
+    const std::string user = " " + TestEnv("GRINPAD_TEST_PROXY_USER") + " ";
+    EXPECT_THAT(LoggedLines(&SquidLog, "via=squid-auth", user), HasSubstr(user));
 
     // Wrong or missing credentials are refused by squid, and nothing reaches the server.
     for (const std::string& pass : {std::string("wrong-password"), std::string()}) {
