@@ -84,30 +84,21 @@ fi
 e2e_session
 
 runner=$WINE_RUN
-answered() { echo 0; }
 if [ -n "${GRINPAD_PROFILE_INNER:-}" ]; then
     # The build's update address is https://localhost:PORT/files/version.ini: nginx answers
     # there with a certificate from a throwaway test root, which Grinpad trusts in a mount
     # namespace of its own, as in bench/run.sh. The information says "up to date".
     . "$root/tests/net/net_lib.sh"
-    net_make_test_root "$work/tls"
-    runner=$(net_trusting_runner "$work/tls/root.crt" "$work/tls" "$WINE_RUN")
-    mkdir -p "$work/feed"
-    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=https://localhost:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
-        "$GRINPAD_VERSION" "$UPDATE_PORT" >"$work/feed/version.ini"
-    net_start_nginx "$work/nginx" "$UPDATE_PORT" "$work/feed" "$work/tls"
-    answered() { grep -c '"GET /files/version.ini HTTP/1.[01]" 200 ' "$work/nginx/access.log" 2>/dev/null || true; }
+    net_serve_up_to_date "$work" "$UPDATE_PORT" "$GRINPAD_VERSION" "$WINE_RUN"
+    runner="$work/tls/run-trusting.sh"
 fi
-# Each start with Auto Update on must have got the update information (the server writes
-# its line just after the answer); a failed check is a different, shorter start.
+answered() { if [ "$update" = 1 ]; then net_answered "$work"; else echo 0; fi; }
+# Each start with Auto Update on must have got the update information; a failed check is a
+# different, shorter start.
 check_answered() {  # COUNT_BEFORE WHAT
     [ "$update" = 1 ] || return 0
-    for _ in $(seq 1 50); do
-        [ "$(answered)" -gt "$1" ] && return 0
-        sleep 0.1
-    done
+    net_wait_answered "$work" "$1" && return 0
     echo "$2: the update check did not get the update information from the server" >&2
-    tail -n 3 "$work/nginx/access.log" "$work/nginx/error.log" >&2 2>/dev/null || true
     exit 1
 }
 

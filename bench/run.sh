@@ -162,29 +162,20 @@ if [ "$online" = 1 ]; then
     # connection state, the TLS handshake with its chain check, the request and the answer.
     # The information says "up to date".
     . "$root/tests/net/net_lib.sh"
-    net_make_test_root "$work/tls"
-    update_runner=$(net_trusting_runner "$work/tls/root.crt" "$work/tls" "$WINE_RUN")
-    mkdir -p "$work/feed"
-    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=https://localhost:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
-        "$GRINPAD_VERSION" "$GRINPAD_E2E_UPDATE_PORT" >"$work/feed/version.ini"
-    net_start_nginx "$work/nginx" "$GRINPAD_E2E_UPDATE_PORT" "$work/feed" "$work/tls"
+    net_serve_up_to_date "$work" "$GRINPAD_E2E_UPDATE_PORT" "$GRINPAD_VERSION" "$WINE_RUN"
+    update_runner="$work/tls/run-trusting.sh"
 fi
 
 # measure_update ROW: one start of the Auto Update build, which counts only when its check
 # really got the update information: the server must have answered it once more with 200
 # (it writes the line just after the answer has gone out). A check that failed (no TLS, no
 # answer) would be a different, shorter start than a user's.
-answered() { grep -c '"GET /files/version.ini HTTP/1.[01]" 200 ' "$work/nginx/access.log" 2>/dev/null || true; }
 measure_update() {
     local before
-    before=$(answered)
+    before=$(net_answered "$work")
     RUNNER=$update_runner measure "$1" grinpad "$UPDATER"
-    for _ in $(seq 1 50); do
-        [ "$(answered)" -gt "$before" ] && return 0
-        sleep 0.1
-    done
-    echo "FAIL: $1: the Auto Update start did not get the update information from the server; its log:" >&2
-    tail -n 5 "$work/nginx/access.log" "$work/nginx/error.log" >&2 2>/dev/null || true
+    net_wait_answered "$work" "$before" && return 0
+    echo "FAIL: $1: the Auto Update start did not get the update information from the server" >&2
     exit 1
 }
 

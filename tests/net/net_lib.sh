@@ -187,6 +187,36 @@ CONF
     net_wait_port "$port" || { echo "nginx did not start" >&2; cat "$dir/nginx.out" "$dir/error.log" >&2; return 1; }
 }
 
+# net_serve_up_to_date DIR PORT VERSION RUNNER: the update information of a build whose
+# update address is https://localhost:PORT/files/version.ini, saying that VERSION is the newest:
+# nginx serves it from DIR/feed with a certificate from a throwaway test root (DIR/tls), and
+# DIR/tls/run-trusting.sh runs RUNNER trusting that root (see net_trusting_runner).
+net_serve_up_to_date() {
+    local dir=$1 port=$2 version=$3 runner=$4
+    net_make_test_root "$dir/tls"
+    net_trusting_runner "$dir/tls/root.crt" "$dir/tls" "$runner" >/dev/null
+    mkdir -p "$dir/feed"
+    printf '[CurrentVersions]\r\nGrinpad=%s\r\n[DownloadURL]\r\nGrinpad=https://localhost:%s/files/GrinpadSetup.exe\r\n[SetupFile]\r\nGrinpad=GrinpadSetup.exe\r\n' \
+        "$version" "$port" >"$dir/feed/version.ini"
+    net_start_nginx "$dir/nginx" "$port" "$dir/feed" "$dir/tls"
+}
+
+# net_answered DIR: how many requests for the update information the server of
+# net_serve_up_to_date DIR has answered with 200.
+net_answered() { grep -c '"GET /files/version.ini HTTP/1.[01]" 200 ' "$1/nginx/access.log" 2>/dev/null || true; }
+
+# net_wait_answered DIR COUNT: waits up to 5 s (nginx writes its line just after the answer
+# has gone out) for more than COUNT answered requests; on failure shows the server's last
+# log lines and returns 1.
+net_wait_answered() {
+    for _ in $(seq 1 50); do
+        [ "$(net_answered "$1")" -gt "$2" ] && return 0
+        sleep 0.1
+    done
+    tail -n 5 "$1/nginx/access.log" "$1/nginx/error.log" >&2 2>/dev/null || true
+    return 1
+}
+
 # net_start_squid DIR USER PASS: Debian's squid as the test's own process, with two ports:
 # one open to all (its port in DIR/open.port) and one that wants Basic authentication of USER
 # with PASS (basic_ncsa_auth; its port in DIR/auth.port). It caches nothing, looks up no name
