@@ -62,6 +62,7 @@ defines=(
     "-DABOUT_URL=$url"
     "-DPAYLOAD=$work/payload"
     "-DICON=$root/resources/grinpad.ico"
+    "-DSIDE_PICTURE=$root/resources/setup-side.bmp"
     "-DOUTFILE=$out"
 )
 if [ -n "$cert" ]; then
