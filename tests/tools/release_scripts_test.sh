@@ -6,7 +6,8 @@
 #     here that records its arguments: no time-stamp server can be reached from a test.
 #  2. build-setup.sh and tools/check_reproducible.sh work in a folder of their own inside
 #     --work DIR and leave everything that was in DIR before, after success and after failure.
-#  3. The setup's build command keeps an empty publisher and an empty home page as arguments.
+#  3. The setup's build command keeps an empty publisher and an empty home page as arguments,
+#     and asks for no winget manifest then.
 #  4. The setup's side picture is resources/setup-side.bmp (7-Zip reads it out of a setup).
 #   release_scripts_test.sh MAKENSIS
 set -euo pipefail
@@ -143,6 +144,8 @@ RECORDER
     recorded=$(bash -c "${command//$root\/installer\/build-setup.sh/$work/record-arguments}" | tr -d '\n')
     want='[--publisher][][--url][][--out]'
     [[ $recorded == *"$want"* ]] || fail "setup build command: expected $want in $recorded"
+    # Without a publisher there is no winget manifest to write, and the setup builds all the same.
+    [[ $recorded != *"[--winget]"* ]] || fail "setup build command: a winget manifest without a publisher: $recorded"
 else
     cat "$work/configure.log" >&2
     fail "the project does not configure with an empty publisher and home page"
