@@ -88,10 +88,16 @@ trap cleanup EXIT
 e2e_display
 # A desktop that has only just started may not have drawn itself yet.
 [ "$started_harness" = 1 ] && sleep 2
-desktop=$(e2e_desktop_window)
-[ -n "$desktop" ] || { echo "no Wine desktop window" >&2; exit 1; }
+desktop=
 
 # ---- helpers --------------------------------------------------------------------------------
+
+# find_desktop: the X window of Wine's desktop, in $desktop, once a program has a window on it
+# (without the desktop holder, Wine makes a new one whenever a program needs it).
+find_desktop() {
+    desktop=$(e2e_desktop_window || true)
+    [ -n "$desktop" ] || { echo "no Wine desktop window" >&2; return 1; }
+}
 
 # import_reg LINES...: one registry import of REGEDIT4 lines ("[KEY]", "\"Name\"=dword:…").
 import_reg() {
@@ -109,11 +115,12 @@ start_grinpad() {
     e2e_set_options AutoUpdate=0 StartIconized=0 AlwaysOnTop=0 AutoRun=0 SnapToGrid=1 HideOnMinimize=1 "$@" || return 1
     [[ " $* " == *" StartIconized=1 "* ]] && want=any
     # The pointer away from where the window comes up, so that it names no picture.
-    xdotool mousemove --window "$desktop" 5 5 || return 1
+    xdotool mousemove 0 0 || return 1
     "$WINE_RUN" "$EXE" </dev/null >"$work/grinpad.out" 2>&1 &
     grinpad_pid=$!
     pids+=("$grinpad_pid")
     line=$(e2e_wait_window "Grinpad " "$want") || { echo "Grinpad did not show its window" >&2; return 1; }
+    find_desktop || return 1
     [ "$want" = visible ] || return 0
     read -r _ _ _ _ _ left top right bottom _ <<<"$line"
     line=$("$WINE_RUN" "$WINTOOL" board "Grinpad " | tr -d '\r') || { echo "no board in Grinpad's window" >&2; return 1; }
@@ -212,6 +219,7 @@ shot_summoned() {
     pids+=("$E2E_PID")
     line=$(e2e_wait_window "$title" visible) || { echo "Notepad did not open" >&2; return 1; }
     read -r _ _ _ _ _ n_left n_top n_right n_bottom _ <<<"$line"
+    find_desktop || return 1
     # Keep the settings just imported: start_grinpad only adds options.
     start_grinpad StartIconized=1 || return 1
     sleep 1
