@@ -6,7 +6,7 @@
 ;   ABOUT_URL    the product's home page (may be empty)
 ;   PAYLOAD      folder holding Grinpad.exe and the licence texts to install
 ;   ICON         the program's icon, also used by the setup and the uninstaller
-;   SIDE_PICTURE the 164 x 314 picture beside the first and last pages of the setup and the
+;   SIDE_PICTURE the 164 x 314 picture at the side of the Finish pages of the setup and the
 ;                uninstaller (resources/setup-side.bmp, drawn by tools/make_setup_picture.py)
 ;   OUTFILE      the setup program to write
 ;   SIGNER       (optional) a command that signs the file named by its argument in place

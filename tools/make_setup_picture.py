@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the side picture of the setup's and the uninstaller's first and last pages.
+"""Draws the side picture of the setup's and the uninstaller's Finish pages (and of a
+Welcome page, should they get one).
 
     /usr/bin/python3 tools/make_setup_picture.py           writes the picture
     /usr/bin/python3 tools/make_setup_picture.py --check   exits 1 when the committed picture
