@@ -29,12 +29,11 @@ import json
 import os
 import re
 import sys
-import tempfile
 import urllib.parse
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import write_update_feed  # noqa: E402  (the same checks of versions and addresses)
+import write_update_feed  # noqa: E402  (the same checks of versions and addresses, the same writing)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MANIFEST_VERSION = "1.10.0"
@@ -199,20 +198,6 @@ def manifests(setup, version, publisher, download_url, license_text, home_page=N
     }
 
 
-def write_replacing(path, text):
-    folder = os.path.dirname(path)
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".winget-")
-    try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        if os.path.exists(temporary):
-            os.unlink(temporary)
-        raise
-
-
 def main(argv):
     parser = argparse.ArgumentParser(description="Writes the winget manifest of a Grinpad release.")
     parser.add_argument("--setup", required=True, help="the release's setup program")
@@ -237,7 +222,7 @@ def main(argv):
     target = os.path.join(args.out, folder)
     os.makedirs(target, exist_ok=True)
     for name, text in files.items():
-        write_replacing(os.path.join(target, name), text)
+        write_update_feed.write_atomically(os.path.join(target, name), text, encoding="utf-8")
         print(f"winget manifest written: {os.path.join(target, name)}")
     return 0
 
