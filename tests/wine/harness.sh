@@ -146,7 +146,10 @@ session_up() {
 hold_desktop() {
     local holder="$state/desktopholder.exe" log="$state/desktop.log" pid attempt evidence
     rm -f "$state/desktop.pid"
-    [ -f "$holder" ] || { echo "note: no desktop holder in $state; the desktop is not held open" >&2; return 0; }
+    if [ ! -f "$holder" ]; then
+        echo "note: desktopholder.exe is not built, so Wine closes its desktop whenever no program uses it: each program then waits for a new one (build the target desktopholder)" >&2
+        return 0
+    fi
     for attempt in 1 2 3; do
         WINEDEBUG=-all,err+winediag "$(wine_cmd)" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
