@@ -133,9 +133,12 @@ focus_source() {
 sleep 1
 
 # 3. A whole drag: press, move past the five-pixel dead zone and on to the target, release.
-focus_source
-xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
-    mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 mouseup 1
+whole_drag() {
+    focus_source
+    xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
+        mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 mouseup 1
+}
+whole_drag
 wait_for_line 15 '^TEXT |^NOTEXT ' || { show_log; fail "nothing was dropped"; }
 sleep 0.5
 import -window root -display "$DISPLAY" "$artifacts/drag-$name.png" 2>/dev/null ||
@@ -184,9 +187,7 @@ if [ "$name" = "Grinpad" ]; then
     drag_path
     sleep 1
     lines_before=$(wc -l <"$log")
-    focus_source
-    xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
-        mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 mouseup 1
+    whole_drag
     for _ in $(seq 1 75); do
         tail -n +"$((lines_before + 1))" "$log" | grep -qE '^(ANSI |NOANSI )' && break
         sleep 0.2
