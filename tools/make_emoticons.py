@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Makes the 114 emoticon pictures and the picture block the program carries.
 
+The catalogue (index, code, the emoji each picture is drawn from, its name and a fallback) is
+read from resources/emoticons.tsv, which the build also makes the program's emoji table of.
+
 Full mode (the default) installs the npm package emoji-datasource-google into a scratch
 folder, takes its 64 px Noto Color Emoji images, crops all of them with one shared square
 box, scales them to 24 x 24 and cuts the alpha to fully opaque or fully transparent.  It
 writes resources/emoticons/NNN-code.png, one reviewable picture per index, and then builds
-resources/emoticons.bin from those PNGs.
+resources/emoticons.bin from those PNGs.  A picture that had to be drawn from its fallback
+sequence gets that sequence (and its name) as its emoji in resources/emoticons.tsv.
 
 --from-pngs builds resources/emoticons.bin from the committed PNGs alone, so a picture that
 was replaced by hand reaches the block without npm.
@@ -49,124 +53,57 @@ HEADER = struct.Struct("<2sIII")
 # fringe that Lanczos leaves around round shapes.
 ALPHA_CUTOFF = 80
 
+# The catalogue, one row per index, read from resources/emoticons.tsv: the file that the
+# program's emoji table is also made from, so that a picture and the emoji handed over for
+# it cannot drift apart.
+DATA_PATH = os.path.join(RESOURCES, "emoticons.tsv")
+DATA_FIELDS = ("index", "code", "emoji", "name", "fallback", "fallback name")
+
+
+class EmoticonError(Exception):
+    """A picture, the block or the catalogue does not have the form the program needs."""
+
+
+def read_emoticon_data(path=DATA_PATH):
+    """The rows of the catalogue in index order, each a dict of DATA_FIELDS.
+
+    Lines starting with "#" are comments; a row has four fields, or six with a fallback.
+    """
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) not in (4, 6):
+                raise EmoticonError("%s:%d: %d fields, expected 4 or 6" % (path, number, len(fields)))
+            row = dict(zip(DATA_FIELDS, fields + [""] * (len(DATA_FIELDS) - len(fields))))
+            if row["index"] != str(len(rows)):
+                raise EmoticonError("%s:%d: index %s, expected %d" % (path, number, row["index"], len(rows)))
+            rows.append(row)
+    return rows
+
+
+def write_emoticon_data(path, rows):
+    """Writes the rows back under the file's own comment lines."""
+    with open(path, encoding="utf-8") as f:
+        comments = [line for line in f if line.startswith("#")]
+    lines = []
+    for row in rows:
+        fields = [row[name] for name in DATA_FIELDS]
+        lines.append("\t".join(fields if fields[4] else fields[:4]) + "\n")
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.writelines(comments + lines)
+    os.replace(tmp, path)
+
+
+ROWS = read_emoticon_data()
+
 # Index order is the program's catalogue order: (code, code points, fallback code points).
 # The fallback is used only when the package has no image for the first sequence.
-EMOTICONS = [
-    ("smile", "1F642", ""),
-    ("sad", "1F641", ""),
-    ("laugh", "1F606", ""),
-    ("cool", "1F60E", ""),
-    ("surprised", "1F62E", ""),
-    ("wink", "1F609", ""),
-    ("cry", "1F62D", ""),
-    ("sweat", "1F613", ""),
-    ("speechless", "1F610", ""),
-    ("kiss", "1F618", ""),
-    ("tongueout", "1F61B", ""),
-    ("blush", "1F60A", ""),
-    ("wonder", "1F928", ""),
-    ("sleepy", "1F62A", ""),
-    ("dull", "1F611", ""),
-    ("inlove", "1F60D", ""),
-    ("eg", "1F608", ""),
-    ("fingerscrossed", "1F91E", ""),
-    ("yawn", "1F971", ""),
-    ("puke", "1F92E", ""),
-    ("doh", "1F616", ""),
-    ("angry", "1F620", ""),
-    ("wasntme", "1F644", ""),
-    ("party", "1F973", ""),
-    ("worry", "1F61F", ""),
-    ("mmm", "1F60B", ""),
-    ("nerdy", "1F913", ""),
-    ("lipssealed", "1F910", ""),
-    ("hi", "1F44B", ""),
-    ("facepalm", "1F926", ""),
-    ("devil", "1F47F", ""),
-    ("angel", "1F607", ""),
-    ("envy", "1F612", ""),
-    ("wait", "261D FE0F", ""),
-    ("hug", "1F917", ""),
-    ("makeup", "1F484", ""),
-    ("giggle", "1F92D", ""),
-    ("clap", "1F44F", ""),
-    ("think", "1F914", ""),
-    ("bow", "1F647", ""),
-    ("rofl", "1F923", ""),
-    ("whew", "1F62E 200D 1F4A8", "1F605"),
-    ("happy", "1F604", ""),
-    ("smirk", "1F60F", ""),
-    ("nod", "1F642 200D 2195 FE0F", "1F646"),
-    ("shake", "1F642 200D 2194 FE0F", "1F645"),
-    ("waiting", "23F3", ""),
-    ("emo", "1F614", ""),
-    ("yes", "1F44D", ""),
-    ("no", "1F44E", ""),
-    ("handshake", "1F91D", ""),
-    ("highfive", "1F64C", ""),
-    ("heart", "2764 FE0F", ""),
-    ("lalala", "1F649", ""),
-    ("heidy", "1F43F FE0F", ""),
-    ("flower", "1F337", ""),
-    ("rain", "1F327 FE0F", ""),
-    ("sun", "2600 FE0F", ""),
-    ("tumbleweed", "1F335", ""),
-    ("music", "1F3B5", ""),
-    ("bandit", "1F9B9", ""),
-    ("tmi", "1F648", ""),
-    ("coffee", "2615", ""),
-    ("pizza", "1F355", ""),
-    ("cash", "1F4B0", ""),
-    ("muscle", "1F4AA", ""),
-    ("cake", "1F382", ""),
-    ("beer", "1F37A", ""),
-    ("drink", "1F378", ""),
-    ("dance", "1F483", ""),
-    ("ninja", "1F977", ""),
-    ("star", "2B50", ""),
-    ("mooning", "1F351", ""),
-    ("finger", "1FAF5", ""),
-    ("movie", "1F3AC", ""),
-    ("smoke", "1F6AC", ""),
-    ("toivo", "1F9AE", ""),
-    ("rock", "1F918", ""),
-    ("headbang", "1F915", ""),
-    ("poolparty", "1F3CA", ""),
-    ("swear", "1F92C", ""),
-    ("bug", "1F41B", ""),
-    ("fubar", "1F92F", ""),
-    ("phone", "1F4F1", ""),
-    ("drunk", "1F974", ""),
-    ("call", "1F4DE", ""),
-    ("brokenheart", "1F494", ""),
-    ("talk", "1F5E3 FE0F", ""),
-    ("time", "23F0", ""),
-    ("punch", "1F44A", ""),
-    ("wfh", "1F3E0", ""),
-    ("skype", "1F4AC", ""),
-    ("mail", "2709 FE0F", ""),
-    ("zilmer", "1F9D1", ""),
-    ("hollest", "1F9D4", ""),
-    ("oliver", "1F471", ""),
-    ("soccer", "26BD", ""),
-    ("talktothehand", "270B", ""),
-    ("dog", "1F436", ""),
-    ("shielddeflect", "1F6E1 FE0F", ""),
-    ("idea", "1F4A1", ""),
-    ("sheep", "1F411", ""),
-    ("blackwidow", "1F577 FE0F", ""),
-    ("bike", "1F6B2", ""),
-    ("nickfury", "1F576 FE0F", ""),
-    ("bucky", "1F9BE", ""),
-    ("cat", "1F431", ""),
-    ("captain", "1F9B8", ""),
-    ("anger", "1F621", ""),
-    ("disgust", "1F922", ""),
-    ("fear", "1F631", ""),
-    ("joy", "1F602", ""),
-    ("sadness", "1F622", ""),
-    ("rainbow", "1F308", ""),
-]
+EMOTICONS = [(row["code"], row["emoji"], row["fallback"]) for row in ROWS]
 
 CODES = [code for code, _, _ in EMOTICONS]
 
@@ -174,10 +111,6 @@ try:
     LANCZOS = Image.Resampling.LANCZOS
 except AttributeError:  # Pillow before 9.1
     LANCZOS = Image.LANCZOS
-
-
-class EmoticonError(Exception):
-    """A picture or the block does not have the form the program needs."""
 
 
 def picture_file_name(index, code):
@@ -270,13 +203,14 @@ def candidate_file_names(codepoints):
 
 
 def find_source_image(image_dir, codepoints, fallback):
+    """The image for the sequence, or else for its fallback: (path, the sequence taken)."""
     for sequence in (codepoints, fallback):
         if not sequence:
             continue
         for name in candidate_file_names(sequence):
             path = os.path.join(image_dir, name)
             if os.path.exists(path):
-                return path
+                return path, sequence
     raise EmoticonError("no image for %s (fallback %s) in %s"
                         % (codepoints, fallback or "none", image_dir))
 
@@ -354,10 +288,24 @@ def write_notice(version, cutoff):
         f.write(text)
 
 
+def take_fallbacks(rows, taken):
+    """Rows whose picture had to be drawn from the fallback get it as their emoji (with its
+    name), so that the emoji handed over is the one shown; returns the codes changed."""
+    changed = []
+    for row, sequence in zip(rows, taken):
+        if sequence != row["emoji"]:
+            row["emoji"], row["fallback"] = row["fallback"], row["emoji"]
+            row["name"], row["fallback name"] = row["fallback name"], row["name"]
+            changed.append(row["code"])
+    return changed
+
+
 def make_pictures(work_dir, version, cutoff, png_dir):
+    """Draws the pictures into png_dir; returns the sequence each was drawn from."""
     package_dir = install_package(work_dir, version)
     image_dir = os.path.join(package_dir, SOURCE_SUBDIR)
-    sources = [find_source_image(image_dir, cps, fallback) for _, cps, fallback in EMOTICONS]
+    found = [find_source_image(image_dir, cps, fallback) for _, cps, fallback in EMOTICONS]
+    sources = [path for path, _ in found]
     images = []
     for path in sources:
         with Image.open(path) as im:
@@ -377,6 +325,7 @@ def make_pictures(work_dir, version, cutoff, png_dir):
             raise EmoticonError("%s (%s) has no opaque pixel at cut-off %d"
                                 % (CODES[index], os.path.basename(path), cutoff))
         write_picture_png(os.path.join(png_dir, picture_file_name(index, CODES[index])), pixels)
+    return [sequence for _, sequence in found]
 
 
 def main(argv=None):
@@ -397,9 +346,14 @@ def main(argv=None):
 
     try:
         if not args.from_pngs:
-            make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir)
+            taken = make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir)
             if args.png_dir == PNG_DIR:
                 write_notice(args.package_version, args.cutoff)
+                changed = take_fallbacks(ROWS, taken)
+                if changed:
+                    write_emoticon_data(DATA_PATH, ROWS)
+                    print("drawn from the fallback, now their emoji in %s: %s"
+                          % (DATA_PATH, ", ".join(changed)))
         data = build_block_from_pngs(args.png_dir, args.block)
     except (EmoticonError, OSError, subprocess.CalledProcessError) as e:
         print("make_emoticons: %s" % e, file=sys.stderr)

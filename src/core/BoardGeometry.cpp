@@ -50,8 +50,9 @@ TGridSize SnappedWindowSize(TGridSize window, TGridSize board) {
     return {window.Width - board.Width % CellSize, window.Height - board.Height % CellSize};
 }
 
-std::string HoverStatusText(std::intptr_t index) {
+std::string HoverStatusText(std::intptr_t index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
+    if (as == TInsertAs::Emoji) return "Drag and drop the " + DraggedText(index) + " emoji";
     std::string text = "Drag and drop (";
     text += EmoticonCodes[static_cast<std::size_t>(index)].view();
     text += ") emoticon to Skype chat";

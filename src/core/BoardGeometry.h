@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "InsertAs.h"
+
 namespace grinpad {
 
 constexpr int CellSize = 25;
@@ -43,8 +45,9 @@ std::vector<TGridPoint> PaintPositions(int boardWidth);
 // Snap To Grid: the window's new size when the board has to shrink to whole cells.
 TGridSize SnappedWindowSize(TGridSize window, TGridSize board);
 
-// The status-bar text for the hovered index; empty over no picture.
-std::string HoverStatusText(std::intptr_t index);
+// The status-bar text for the hovered index; empty over no picture. For the code:
+// "Drag and drop (wink) emoticon to Skype chat"; for the emoji: "Drag and drop the (wink) emoji".
+std::string HoverStatusText(std::intptr_t index, TInsertAs as = TInsertAs::Code);
 
 // The text a drag hands over for the hovered index: "(" + code + ")"; empty over no picture.
 std::string DraggedText(std::intptr_t index);

@@ -5,6 +5,7 @@
 
 #include "BoardGeometry.h"
 #include "EmoticonCodes.h"
+#include "EmoticonEmoji.h"
 
 namespace grinpad {
 
@@ -38,8 +39,6 @@ int FindCode(std::string_view prefix, int start) {
     }
     return NoEmoticon;
 }
-
-std::string CodeInParentheses(int index) { return DraggedText(index); }
 
 }  // namespace
 
@@ -113,21 +112,21 @@ bool TBoardKeyboard::Select(int index) {
     return SetCurrent(index);
 }
 
-std::string CopiedText(int index) { return CodeInParentheses(index); }
+std::string CopiedText(int index, TInsertAs as) { return HandedOverText(index, as); }
 
-std::string CopiedStatusText(int index) {
+std::string CopiedStatusText(int index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "Copied " + CodeInParentheses(index) + " to the clipboard";
+    return "Copied " + HandedOverName(index, as) + " to the clipboard";
 }
 
-std::string CopyFailedStatusText(int index) {
+std::string CopyFailedStatusText(int index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "Could not copy " + CodeInParentheses(index) + " to the clipboard";
+    return "Could not copy " + HandedOverName(index, as) + " to the clipboard";
 }
 
-std::string CopyMenuText(int index) {
+std::string CopyMenuText(int index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "&Copy " + CodeInParentheses(index);
+    return "&Copy " + HandedOverName(index, as);
 }
 
 }  // namespace grinpad

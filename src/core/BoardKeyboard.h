@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "InsertAs.h"
+
 namespace grinpad {
 
 enum class TBoardMove { Left, Right, Up, Down, Home, End, PageUp, PageDown };
@@ -58,12 +60,13 @@ private:
     TTypeAhead typeAhead_;
 };
 
-// What a copy puts on the clipboard: "(" + code + ")", the text a drag hands over.
-std::string CopiedText(int index);
-// The status text after a copy, or after a copy that the clipboard refused.
-std::string CopiedStatusText(int index);
-std::string CopyFailedStatusText(int index);
+// What a copy puts on the clipboard: the text a drag hands over, "(" + code + ")" or the emoji.
+std::string CopiedText(int index, TInsertAs as = TInsertAs::Code);
+// The status text after a copy, or after a copy that the clipboard refused: "Copied (wink)
+// to the clipboard", "Copied the (wink) emoji to the clipboard".
+std::string CopiedStatusText(int index, TInsertAs as = TInsertAs::Code);
+std::string CopyFailedStatusText(int index, TInsertAs as = TInsertAs::Code);
 // The context menu's one item; "&" marks its access key.
-std::string CopyMenuText(int index);
+std::string CopyMenuText(int index, TInsertAs as = TInsertAs::Code);
 
 }  // namespace grinpad

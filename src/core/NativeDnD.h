@@ -41,6 +41,9 @@ public:
 
     TDragFileListEvent OnDragGetFileList;
     TDragStringDataEvent OnDragGetStringData;
+    // Asked for the 8-bit text (CF_TEXT) of a drag, where it differs from the Unicode text;
+    // unassigned, the 8-bit text is the string data's.
+    TDragStringDataEvent OnDragGetEightBitStringData;
     TDragBeginEvent OnDragBegin;
     TNotifyEvent OnDragEnd;
 
@@ -49,6 +52,8 @@ public:
 
     // Called by the drag-and-drop back end while a drag runs.
     void DoGetStringData(std::string& StringData);
+    // The 8-bit text's source: OnDragGetEightBitStringData, or else DoGetStringData.
+    void DoGetEightBitStringData(std::string& StringData);
     void DoGetFileList(TStringList& FileList);
     void DoDragEnd();
 

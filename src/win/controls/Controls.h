@@ -377,6 +377,31 @@ private:
     bool checked_ = false;
 };
 
+// One of a group of radio buttons: the buttons that follow a group's first button among
+// their parent's controls belong to its group. Tab reaches the group's checked button only,
+// and the arrow keys move between the buttons and check them, as in any dialog.
+class TRadioButton : public TControl {
+public:
+    TRadioButton(TControl* parent, std::string_view caption, bool groupStart);
+    bool Checked() const { return checked_; }
+    // Checking a button unchecks the others of its group. OnChange is raised for each button
+    // whose state changes, also when the program sets it.
+    void SetChecked(bool checked);
+    TNotifyEvent OnChange;
+
+protected:
+    void CommandNotify(WORD code) override;
+    void InitializeWnd() override;
+
+private:
+    std::vector<TRadioButton*> Group();
+    void TakeState(bool checked);
+    // The group's checked button is its tab stop (the first one when none is checked).
+    void ApplyTabStops();
+    bool groupStart_;
+    bool checked_ = false;
+};
+
 class TListBox : public TControl {
 public:
     TListBox(TControl* parent, std::vector<std::string> items, int itemHeight);

@@ -1,4 +1,4 @@
-// The standard controls: panels, group boxes, status bar, button, check box, list box,
+// The standard controls: panels, group boxes, status bar, button, check box, radio button, list box,
 // label, edits and the hotkey control.
 #include "Controls.h"
 
@@ -216,6 +216,72 @@ void TCheckBox::CommandNotify(WORD code) {
     if (now == checked_) return;
     checked_ = now;
     if (OnChange) OnChange(this);
+}
+
+TRadioButton::TRadioButton(TControl* parent, std::string_view caption, bool groupStart)
+    : TControl(parent), groupStart_(groupStart) {
+    SetWindowClass(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (groupStart ? WS_GROUP : 0), 0);
+    SetCaption(caption);
+}
+
+std::vector<TRadioButton*> TRadioButton::Group() {
+    std::vector<TRadioButton*> group;
+    if (!Parent()) return {this};
+    bool inGroup = false;
+    for (TControl* control : Parent()->Controls()) {
+        auto* radio = dynamic_cast<TRadioButton*>(control);
+        if (radio && radio->groupStart_) {
+            if (inGroup) break;
+            group.clear();
+        }
+        if (!radio) {
+            if (inGroup) break;
+            group.clear();
+            continue;
+        }
+        group.push_back(radio);
+        if (radio == this) inGroup = true;
+    }
+    return group;
+}
+
+void TRadioButton::InitializeWnd() {
+    SendMessageW(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+    ApplyTabStops();
+}
+
+void TRadioButton::ApplyTabStops() {
+    const std::vector<TRadioButton*> group = Group();
+    const bool anyChecked = std::any_of(group.begin(), group.end(), [](const TRadioButton* r) { return r->checked_; });
+    for (TRadioButton* radio : group) {
+        if (!radio->HandleAllocated() || radio->TabOrder() < 0) continue;
+        const bool stop = radio->checked_ || (!anyChecked && radio == group.front());
+        const LONG_PTR style = GetWindowLongPtrW(radio->Handle(), GWL_STYLE);
+        const LONG_PTR wanted = stop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        if (wanted != style) SetWindowLongPtrW(radio->Handle(), GWL_STYLE, wanted);
+    }
+}
+
+void TRadioButton::TakeState(bool checked) {
+    if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (checked == checked_) return;
+    checked_ = checked;
+    if (OnChange) OnChange(this);
+}
+
+void TRadioButton::SetChecked(bool checked) {
+    if (checked) {
+        for (TRadioButton* radio : Group())
+            if (radio != this && radio->checked_) radio->TakeState(false);
+    }
+    TakeState(checked);
+    ApplyTabStops();
+}
+
+void TRadioButton::CommandNotify(WORD code) {
+    // The button checks itself and unchecks the others of its group; their objects follow.
+    if (code != BN_CLICKED) return;
+    if (SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED) SetChecked(true);
 }
 
 TListBox::TListBox(TControl* parent, std::vector<std::string> items, int itemHeight)

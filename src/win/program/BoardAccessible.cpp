@@ -5,6 +5,7 @@
 #include "BoardGeometry.h"
 #include "BoardKeyboard.h"
 #include "EmoticonCodes.h"
+#include "EmoticonEmoji.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -174,7 +175,8 @@ HRESULT TBoardAccessible::get_accDescription(VARIANT child, BSTR* description) {
     const int index = IndexOf(child);
     if (index == InvalidIndex) return E_INVALIDARG;
     if (index == SelfIndex) return standard_->get_accDescription(child, description);
-    return S_FALSE;
+    // An item is named by its code; its description is the emoji's own name ("winking face").
+    return PutBstr(description, Widen(EmoticonEmoji[static_cast<size_t>(index)].Name));
 }
 
 HRESULT TBoardAccessible::get_accRole(VARIANT child, VARIANT* role) {

@@ -1,7 +1,8 @@
 #pragma once
 // What screen readers see of the emoticon board: a list whose 114 items are the pictures,
-// named by their codes. The window itself (parent, focus of the window, its own location)
-// is answered by the system's standard object; this object adds the items.
+// named by their codes and described by their emoji's names. The window itself (parent,
+// focus of the window, its own location) is answered by the system's standard object;
+// this object adds the items.
 
 #include <oleacc.h>
 #include <windows.h>

@@ -26,6 +26,7 @@
 #include "TypedInput.h"
 #include "UpdatePorts.h"
 #include "EmoticonCodes.h"
+#include "EmoticonEmoji.h"
 #include "Cipher.h"
 #include "WinText.h"
 
@@ -178,7 +179,8 @@ void TFormMain::BuildLayout() {
     };
 
     ListBoxTools = std::make_unique<TListBox>(
-        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey"},
+        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey",
+                                                 "Insert As"},
         13);
     place(*ListBoxTools, "ListBoxTools", {6, 8, 80, 108}, 0);
     ButtonSave = std::make_unique<TButton>(PanelLeft.get(), "Save");
@@ -241,6 +243,23 @@ void TFormMain::BuildLayout() {
     place(*LabelHotKey, "LabelHotKey", {8, 82, 182, 45}, -1);
     LabelHotKey->AnchorRight();
     GroupBoxHotKey->SetAlign(TAlign::alClient);  // the place of the other groups
+
+    // What a picture is handed over as: its own group after the hotkey's, the list's last item.
+    groupBox(GroupBoxInsertAs, "GroupBoxInsertAs", "Insert As", {432, 9, 200, 185}, false, 7);
+    RadioButtonInsertCode = std::make_unique<TRadioButton>(GroupBoxInsertAs.get(), "Chat code, as (smile)", true);
+    place(*RadioButtonInsertCode, "RadioButtonInsertCode", {8, 6, 182, 19}, 0);
+    RadioButtonInsertCode->SetChecked(true);
+    RadioButtonInsertEmoji = std::make_unique<TRadioButton>(GroupBoxInsertAs.get(), "Emoji character", false);
+    place(*RadioButtonInsertEmoji, "RadioButtonInsertEmoji", {8, 30, 182, 19}, 1);
+    // The line after the buttons starts a group of its own, so the arrow keys stay on them.
+    LabelInsertAs = std::make_unique<TLabel>(
+        GroupBoxInsertAs.get(),
+        "Chat codes turn into emoticons in chat programs that convert typed codes; the emoji "
+        "character works everywhere else.",
+        SS_LEFT | WS_GROUP);
+    place(*LabelInsertAs, "LabelInsertAs", {8, 56, 182, 75}, -1);
+    LabelInsertAs->AnchorRight();
+    GroupBoxInsertAs->SetAlign(TAlign::alClient);
 
     ImageAbout = std::make_unique<TImage>(TabSheetAbout.get());
     ImageAbout->Name = "ImageAbout";
@@ -306,6 +325,9 @@ void TFormMain::BindEvents() {
     NativeDragSource->OnDragGetStringData = [this](TObject* s, std::string& data) {
         NativeDragSourceDragGetStringData(s, data);
     };
+    NativeDragSource->OnDragGetEightBitStringData = [this](TObject* s, std::string& data) {
+        NativeDragSourceDragGetEightBitStringData(s, data);
+    };
     PaintBox->OnEnter = [this](TObject* s) { PaintBoxEnter(s); };
     PaintBox->OnExit = [this](TObject* s) { PaintBoxExit(s); };
     PaintBox->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
@@ -343,6 +365,7 @@ void TFormMain::BindEvents() {
     };
     CheckBoxUseHotKey->OnChange = [this](TObject* s) { CheckBoxUseHotKeyChange(s); };
     HotKeySummon->OnChange = [this](TObject* s) { HotKeySummonChange(s); };
+    RadioButtonInsertEmoji->OnChange = [this](TObject* s) { RadioButtonInsertEmojiChange(s); };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -458,11 +481,27 @@ void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
                        StatusBar->SimpleText().empty() != IsEmoticonIndex(index);
     NativeDragSource->Tag = index;
     FStatusShowsHover = true;
-    if (!shown) StatusBar->SetSimpleText(HoverStatusText(index));
+    if (!shown) StatusBar->SetSimpleText(HoverStatusText(index, InsertAs()));
 }
 
 void TFormMain::NativeDragSourceDragGetStringData(TObject*, std::string& StringData) {
+    const std::intptr_t index = NativeDragSource->Tag;
+    StringData = IsEmoticonIndex(index) ? HandedOverText(static_cast<int>(index), InsertAs()) : std::string();
+}
+
+void TFormMain::NativeDragSourceDragGetEightBitStringData(TObject*, std::string& StringData) {
     StringData = DraggedText(NativeDragSource->Tag);
+}
+
+TInsertAs TFormMain::InsertAs() const {
+    return RadioButtonInsertEmoji->Checked() ? TInsertAs::Emoji : TInsertAs::Code;
+}
+
+void TFormMain::RadioButtonInsertEmojiChange(TObject*) {
+    // The user's choice replaces a stored number that stood for none.
+    FInsertAsKept.reset();
+    // The status bar names the hovered picture in the new mode at the next move.
+    FStatusShowsHover = false;
 }
 
 void TFormMain::FormResize(TObject*) {
@@ -493,8 +532,8 @@ void TFormMain::BoardCurrentChanged(int previous) {
     InvalidateBoardCell(previous);
     InvalidateBoardCell(current);
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(FHotKeySummon.Active() ? SummonStatusText(current, FHotKeyTargetCaption)
-                                                    : HoverStatusText(current));
+    StatusBar->SetSimpleText(FHotKeySummon.Active() ? SummonStatusText(current, FHotKeyTargetCaption, InsertAs())
+                                                    : HoverStatusText(current, InsertAs()));
     NotifyBoardCurrentChanged(PaintBox->Handle(), current, PaintBox->Focused());
 }
 
@@ -570,7 +609,7 @@ void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
     };
     const std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer> menu(CreatePopupMenu());
     if (!menu) return;
-    AppendMenuW(menu.get(), MF_STRING, CopyCommand, Widen(CopyMenuText(index)).c_str());
+    AppendMenuW(menu.get(), MF_STRING, CopyCommand, Widen(CopyMenuText(index, InsertAs())).c_str());
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(
         menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, Handle(), nullptr));
     if (chosen == CopyCommand) CopyEmoticon(index);
@@ -578,9 +617,9 @@ void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
 
 bool TFormMain::CopyEmoticon(int Index) {
     if (!IsEmoticonIndex(Index)) return false;
-    const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index));
+    const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index, InsertAs()));
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(copied ? CopiedStatusText(Index) : CopyFailedStatusText(Index));
+    StatusBar->SetSimpleText(copied ? CopiedStatusText(Index, InsertAs()) : CopyFailedStatusText(Index, InsertAs()));
     return copied;
 }
 
@@ -673,12 +712,14 @@ void TFormMain::ListBoxToolsSelectionChange(TObject*) {
     GroupBoxWindow->SetVisible(index == 3);
     GroupBoxUninstall->SetVisible(index == 4);
     GroupBoxHotKey->SetVisible(index == 5);
+    GroupBoxInsertAs->SetVisible(index == 6);
 }
 
 void TFormMain::ButtonSaveClick(TObject*) {
     // The user stores what the window and the Tools page show, whatever a load left there.
     FBoundsLoaded = true;
     FOptionsLoaded = true;
+    FInsertAsKept.reset();
     SaveSettings();
 }
 
@@ -842,6 +883,10 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         CheckBoxUseHotKey->SetChecked(registry.ValueExists(settings::UseHotKeyValue)
                                           ? registry.ReadBool(settings::UseHotKeyValue)
                                           : settings::UseHotKeyDefault);
+        const std::uint32_t insertAs = registry.ValueExists(settings::InsertAsValue)
+                                           ? static_cast<std::uint32_t>(registry.ReadInteger(settings::InsertAsValue))
+                                           : settings::InsertAsDefault;
+        ShowInsertAs(insertAs);
     } else {
         CheckBoxUseProxy->SetChecked(settings::UseProxyDefault);
         CheckBoxUseProxyChange(CheckBoxUseProxy.get());
@@ -852,6 +897,7 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         for (settings::TOption option : settings::OptionDefaultsOrder) OptionCheckBox(option).SetChecked(settings::OptionDefault);
         HotKeySummon->SetHotKey(HotKeyControlValue(DecodeHotKey(settings::HotKeyDefault)));
         CheckBoxUseHotKey->SetChecked(settings::UseHotKeyDefault);
+        ShowInsertAs(settings::InsertAsDefault);
     }
     registry.CloseKey();
     FOptionsLoaded = true;
@@ -898,8 +944,18 @@ void TFormMain::SaveSettings() {
         registry.WriteInteger(settings::HotKeyValue,
                               static_cast<std::int32_t>(EncodeHotKey(ChordFromHotKeyControl(HotKeySummon->HotKey()))));
         registry.WriteBool(settings::UseHotKeyValue, CheckBoxUseHotKey->Checked());
+        registry.WriteInteger(settings::InsertAsValue,
+                              static_cast<std::int32_t>(FInsertAsKept.value_or(static_cast<std::uint32_t>(InsertAs()))));
     }
     registry.CloseKey();
+}
+
+void TFormMain::ShowInsertAs(std::uint32_t stored) {
+    const TInsertAs as = InsertAsFromStored(stored);
+    (as == TInsertAs::Emoji ? RadioButtonInsertEmoji : RadioButtonInsertCode)->SetChecked(true);
+    // Set after the buttons: their change is the program's, not the user's choice.
+    FInsertAsKept.reset();
+    if (stored != static_cast<std::uint32_t>(as)) FInsertAsKept = stored;
 }
 
 void TFormMain::ResetSettings() {
@@ -1007,7 +1063,8 @@ void TFormMain::ShowSummoned() {
         PageControlChange(PageControl.get());
     }
     PaintBox->SetFocus();
-    if (FHotKeySummon.Active()) ShowAnnouncedStatus(SummonStatusText(FBoardKeyboard.Current(), FHotKeyTargetCaption));
+    if (FHotKeySummon.Active())
+        ShowAnnouncedStatus(SummonStatusText(FBoardKeyboard.Current(), FHotKeyTargetCaption, InsertAs()));
 }
 
 void TFormMain::RestoreLook(const TWindowLook& look) {
@@ -1050,16 +1107,17 @@ void TFormMain::FormDeactivate(TObject*) {
     if (!FHotKeySummon.Active()) return;
     HotKeyTakenOver();
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current()));
+    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current(), InsertAs()));
 }
 
 void TFormMain::TypeIntoTarget(int Index) {
     if (!IsEmoticonIndex(Index)) return;
     const HWND target = FHotKeyTarget;
     const std::string caption = FHotKeyTargetCaption;
+    const TInsertAs as = InsertAs();
     auto fallBack = [&](TTypeFailure failure) {
-        const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index));
-        ShowAnnouncedStatus(TypeFailedStatusText(Index, caption, failure, copied));
+        const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index, as));
+        ShowAnnouncedStatus(TypeFailedStatusText(Index, caption, failure, copied, as));
     };
     // Grinpad stays in front to say what happened when the text cannot be typed.
     if (!target || !IsWindow(target)) {
@@ -1073,9 +1131,9 @@ void TFormMain::TypeIntoTarget(int Index) {
         return;
     }
     ReturnFromHotKey();
-    if (GetForegroundWindow() == GetAncestor(target, GA_ROOT) && SendTypedText(Widen(CopiedText(Index)))) {
+    if (GetForegroundWindow() == GetAncestor(target, GA_ROOT) && SendTypedText(Widen(CopiedText(Index, as)))) {
         FStatusShowsHover = false;
-        StatusBar->SetSimpleText(TypedStatusText(Index, caption));
+        StatusBar->SetSimpleText(TypedStatusText(Index, caption, as));
         return;
     }
     // Refused after all: Grinpad comes back to say so (shown first: taking the focus back
