@@ -42,6 +42,9 @@ desktop=$(e2e_desktop_window)
 [ -n "$desktop" ] || { echo "no Wine desktop window" >&2; exit 1; }
 board=$("$WINE_RUN" "$WINTOOL" board "Grinpad " | tr -d '\r')
 read -r bx by <<<"$board"
+# Lengths of the design at the session's DPI (GRINPAD_WINE_DPI), rounded as the program rounds.
+scaled() { echo $((($1 * ${GRINPAD_WINE_DPI:-96} + 48) / 96)); }
+cell=$(scaled 25)
 # What the window should show: its three tabs, the page chosen and, on the Main page, the
 # status bar naming picture 5 ("wink").
 want_texts() {
@@ -65,17 +68,17 @@ shows() {
 }
 if [ "$page" = tools ]; then
     # The second tab sits right of the first; click it.
-    xdotool mousemove --window "$desktop" $((bx + 55)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
+    xdotool mousemove --window "$desktop" $((bx + $(scaled 55))) $((by - $(scaled 12))) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
     shows 1 || { echo "the Tools page was not shown" >&2; exit 1; }
 elif [ "$page" = about ]; then
     # The third tab; then the pointer leaves the window and the credits rise for a while.
-    xdotool mousemove --window "$desktop" $((bx + 132)) $((by - 12)) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
+    xdotool mousemove --window "$desktop" $((bx + $(scaled 132))) $((by - $(scaled 12))) sleep 0.3 mousedown 1 sleep 0.1 mouseup 1
     xdotool mousemove --window "$desktop" 5 5
     shows 2 || { echo "the About page was not shown" >&2; exit 1; }
     sleep "${ABOUT_SCROLL_SECONDS:-5}"
 else
     # Point at picture 5 of the first row so the status bar names it.
-    xdotool mousemove --window "$desktop" $((bx + 5 * 25 + 12)) $((by + 12))
+    xdotool mousemove --window "$desktop" $((bx + 5 * cell + cell / 2)) $((by + cell / 2))
     shows 0 "Drag and drop (wink) emoticon to Skype chat" ||
         { echo "the status bar does not name the picture pointed at" >&2; exit 1; }
 fi
