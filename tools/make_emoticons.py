@@ -407,7 +407,10 @@ def write_notice(version, cutoff):
         "are cropped with one shared square box (the union of their visible areas), resized\n"
         "to 24 x 24 pixels (Lanczos filter in premultiplied alpha), and their alpha is cut\n"
         "to fully opaque (coverage %d/255 or more) or fully transparent; transparent\n"
-        "pixels are stored as white.\n"
+        "pixels are stored as white.  resources/emoticons-24.png holds the same 24 x 24\n"
+        "pictures side by side.  resources/emoticons-48.png holds the 114 images cropped with\n"
+        "the same box and resized to 48 x 48 (Lanczos in premultiplied alpha), their alpha\n"
+        "kept as it comes.\n"
         % (PACKAGE, version, cutoff)
     )
     with open(NOTICE_PATH, "w", encoding="utf-8", newline="\n") as f:
