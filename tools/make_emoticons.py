@@ -11,8 +11,20 @@ writes resources/emoticons/NNN-code.png, one reviewable picture per index, and t
 resources/emoticons.bin from those PNGs.  A picture that had to be drawn from its fallback
 sequence gets that sequence (and its name) as its emoji in resources/emoticons.tsv.
 
+It also writes the pictures at the larger size that screens at 200 % take,
+resources/emoticons-48.png: one strip of the 114 pictures, 48 x 48 each, side by side in index
+order, made from the same 64 px images with the same crop box (Lanczos in premultiplied alpha)
+and keeping their smooth edges.  The program makes every size between 24 and 48 from this
+strip, never from the 24 px pictures.  With --reference it writes the wink picture made
+straight from its 64 px image at 36 x 36 (tests/assets/wink-36-from-source.png), which the
+pixel test of the board at 150 % compares with what the program drew.
+
+The program carries the block's pixels compressed: resources/emoticons-24.png, the 114
+pictures of the block side by side in index order, pixel for pixel the block (both are
+written from the same pictures, in both modes).
+
 --from-pngs builds resources/emoticons.bin from the committed PNGs alone, so a picture that
-was replaced by hand reaches the block without npm.
+was replaced by hand reaches the block without npm (the 48 px strip is left as it is).
 
 Block layout, integers little-endian:
     "Li" | count u32 | width u32 | height u32 | count x height x width pixels (B, G, R, A)
@@ -36,6 +48,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "resources")
 PNG_DIR = os.path.join(RESOURCES, "emoticons")
 BLOCK_PATH = os.path.join(RESOURCES, "emoticons.bin")
+LARGE_PATH = os.path.join(RESOURCES, "emoticons-48.png")
+STRIP_PATH = os.path.join(RESOURCES, "emoticons-24.png")
+REFERENCE_PATH = os.path.join(ROOT, "tests", "assets", "wink-36-from-source.png")
 NOTICE_PATH = os.path.join(RESOURCES, "NOTICE-emoticons.txt")
 DEFAULT_WORK_DIR = os.path.join(ROOT, "build", "emoji-source")
 
@@ -46,6 +61,9 @@ SOURCE_SUBDIR = os.path.join("img", "google", "64")
 SIGNATURE = b"Li"
 SIDE = 24
 PICTURE_BYTES = SIDE * SIDE * 4
+LARGE_SIDE = 48
+REFERENCE_SIDE = 36
+REFERENCE_INDEX = 5  # wink
 HEADER = struct.Struct("<2sIII")
 
 # Alpha (0..255) at and above which a scaled pixel becomes opaque.  About 0.3 coverage keeps
@@ -159,14 +177,27 @@ def encode_block(pictures):
     return bytes(out)
 
 
-def build_block_from_pngs(png_dir, block_path):
-    """Reads the 114 pictures NNN-code.png from png_dir and writes the block to block_path."""
+def strip_image(pictures):
+    """The pictures side by side in index order, as one RGBA image (transparent pixels white)."""
+    strip = Image.new("RGBA", (SIDE * len(pictures), SIDE))
+    for index, pixels in enumerate(pictures):
+        im = Image.new("RGBA", (SIDE, SIDE))
+        im.putdata(pixels)
+        strip.paste(im, (index * SIDE, 0))
+    return strip
+
+
+def build_block_from_pngs(png_dir, block_path, strip_path=None):
+    """Reads the 114 pictures NNN-code.png from png_dir and writes the block to block_path
+    (and the same pixels as one PNG strip to strip_path)."""
     pictures = [read_picture_png(os.path.join(png_dir, name)) for name in picture_file_names()]
     data = encode_block(pictures)
     tmp = block_path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(data)
     os.replace(tmp, block_path)
+    if strip_path:
+        strip_image(pictures).save(strip_path, format="PNG", optimize=True)
     return data
 
 
@@ -259,6 +290,35 @@ def scale_picture(im, box, cutoff):
     return pixels
 
 
+def scale_picture_smooth(im, box, side):
+    """Crops im to box and scales it to side x side in premultiplied alpha, keeping partial
+    alpha: an RGBA image with straight (not premultiplied) colour, transparent pixels white."""
+    src = list(im.convert("RGBA").getdata())
+    channels = [
+        float_channel(im.size, [p[c] * p[3] / 255.0 for p in src]) for c in range(3)
+    ] + [float_channel(im.size, [p[3] for p in src])]
+    scaled = [list(ch.resize((side, side), LANCZOS, box=box).getdata()) for ch in channels]
+    pixels = []
+    for rp, gp, bp, a in zip(*scaled):
+        alpha = int(round(min(max(a, 0.0), 255.0)))
+        if alpha == 0:
+            pixels.append((255, 255, 255, 0))
+            continue
+        a = min(max(a, 1e-6), 255.0)
+        pixels.append(tuple(min(max(int(round(cp * 255.0 / a)), 0), 255) for cp in (rp, gp, bp))
+                      + (alpha,))
+    out = Image.new("RGBA", (side, side))
+    out.putdata(pixels)
+    return out
+
+
+def write_large_strip(images, box, path):
+    strip = Image.new("RGBA", (LARGE_SIDE * len(images), LARGE_SIDE), (255, 255, 255, 0))
+    for index, im in enumerate(images):
+        strip.paste(scale_picture_smooth(im, box, LARGE_SIDE), (index * LARGE_SIDE, 0))
+    strip.save(path, format="PNG", optimize=True)
+
+
 def write_picture_png(path, pixels):
     im = Image.new("RGBA", (SIDE, SIDE))
     im.putdata(pixels)
@@ -281,7 +341,10 @@ def write_notice(version, cutoff):
         "are cropped with one shared square box (the union of their visible areas), resized\n"
         "to 24 x 24 pixels (Lanczos filter in premultiplied alpha), and their alpha is cut\n"
         "to fully opaque (coverage %d/255 or more) or fully transparent; transparent\n"
-        "pixels are stored as white.\n"
+        "pixels are stored as white.  resources/emoticons-24.png holds the same 24 x 24\n"
+        "pictures side by side.  resources/emoticons-48.png holds the 114 images cropped with\n"
+        "the same box and resized to 48 x 48 (Lanczos in premultiplied alpha), their alpha\n"
+        "kept as it comes.\n"
         % (PACKAGE, version, cutoff)
     )
     with open(NOTICE_PATH, "w", encoding="utf-8", newline="\n") as f:
@@ -300,8 +363,9 @@ def take_fallbacks(rows, taken):
     return changed
 
 
-def make_pictures(work_dir, version, cutoff, png_dir):
-    """Draws the pictures into png_dir; returns the sequence each was drawn from."""
+def make_pictures(work_dir, version, cutoff, png_dir, large_path=None, reference_path=None):
+    """Draws the pictures into png_dir (and the large strip and the reference picture when
+    asked); returns the sequence each was drawn from."""
     package_dir = install_package(work_dir, version)
     image_dir = os.path.join(package_dir, SOURCE_SUBDIR)
     found = [find_source_image(image_dir, cps, fallback) for _, cps, fallback in EMOTICONS]
@@ -325,6 +389,14 @@ def make_pictures(work_dir, version, cutoff, png_dir):
             raise EmoticonError("%s (%s) has no opaque pixel at cut-off %d"
                                 % (CODES[index], os.path.basename(path), cutoff))
         write_picture_png(os.path.join(png_dir, picture_file_name(index, CODES[index])), pixels)
+    if large_path:
+        write_large_strip(images, box, large_path)
+        print("wrote %s (%d bytes, %d pictures of %d x %d)"
+              % (large_path, os.path.getsize(large_path), len(images), LARGE_SIDE, LARGE_SIDE))
+    if reference_path:
+        scale_picture_smooth(images[REFERENCE_INDEX], box, REFERENCE_SIDE).save(
+            reference_path, format="PNG", optimize=True)
+        print("wrote %s" % reference_path)
     return [sequence for _, sequence in found]
 
 
@@ -338,7 +410,11 @@ def main(argv=None):
                         help="version of %s to use (default %s)" % (PACKAGE, PACKAGE_VERSION))
     parser.add_argument("--cutoff", type=int, default=ALPHA_CUTOFF,
                         help="alpha at and above which a pixel is opaque (default %d)" % ALPHA_CUTOFF)
+    parser.add_argument("--reference", action="store_true",
+                        help="also write the 36 px wink picture the pixel test compares with")
     parser.add_argument("--png-dir", default=PNG_DIR, help=argparse.SUPPRESS)
+    parser.add_argument("--large", default=LARGE_PATH, help=argparse.SUPPRESS)
+    parser.add_argument("--strip", default=STRIP_PATH, help=argparse.SUPPRESS)
     parser.add_argument("--block", default=BLOCK_PATH, help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
     if not 1 <= args.cutoff <= 255:
@@ -346,7 +422,8 @@ def main(argv=None):
 
     try:
         if not args.from_pngs:
-            taken = make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir)
+            taken = make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir, args.large,
+                                  REFERENCE_PATH if args.reference else None)
             if args.png_dir == PNG_DIR:
                 write_notice(args.package_version, args.cutoff)
                 changed = take_fallbacks(ROWS, taken)
@@ -354,7 +431,7 @@ def main(argv=None):
                     write_emoticon_data(DATA_PATH, ROWS)
                     print("drawn from the fallback, now their emoji in %s: %s"
                           % (DATA_PATH, ", ".join(changed)))
-        data = build_block_from_pngs(args.png_dir, args.block)
+        data = build_block_from_pngs(args.png_dir, args.block, args.strip)
     except (EmoticonError, OSError, subprocess.CalledProcessError) as e:
         print("make_emoticons: %s" % e, file=sys.stderr)
         return 1

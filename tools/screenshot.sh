@@ -107,6 +107,10 @@ import_reg() {
 }
 dword() { printf '"%s"=dword:%08x' "$1" "$2"; }
 
+# Lengths of the design at the session's DPI (GRINPAD_WINE_DPI), rounded as the program rounds.
+scaled() { echo $((($1 * ${GRINPAD_WINE_DPI:-96} + 48) / 96)); }
+cell=$(scaled 25)
+
 # start_grinpad [NAME=VALUE...]: Grinpad with no settings but these options, shown unless
 # StartIconized=1 is among them. Sets grinpad_pid, and (when shown) left top right bottom of
 # its window and bx by of its board's top-left corner.
@@ -175,7 +179,7 @@ capture() {
 shot_main() {
     start_grinpad || return 1
     # Point at picture 5 of the first row so the status bar names it.
-    xdotool mousemove --window "$desktop" $((bx + 5 * 25 + 12)) $((by + 12)) || return 1
+    xdotool mousemove --window "$desktop" $((bx + 5 * cell + cell / 2)) $((by + cell / 2)) || return 1
     shows 0 "Drag and drop (wink) emoticon to Skype chat" ||
         { echo "the status bar does not name the picture pointed at" >&2; return 1; }
     capture "$1" "$left" "$top" "$right" "$bottom" || return 1
@@ -186,9 +190,9 @@ shot_tools() {
     start_grinpad || return 1
     # The second tab sits right of the first; then the list's last item, "Hotkey" (13 pixels
     # an item, below the list's top edge 8 pixels down the page), and the pointer off the window.
-    click $((bx + 55)) $((by - 12)) || return 1
+    click $((bx + $(scaled 55))) $((by - $(scaled 12))) || return 1
     shows 1 || { echo "the Tools page was not shown" >&2; return 1; }
-    click $((bx + 30)) $((by + 8 + 5 * 13 + 6)) || return 1
+    click $((bx + $(scaled 30))) $((by + $(scaled $((8 + 5 * 13 + 6))))) || return 1
     xdotool mousemove --window "$desktop" 5 5 || return 1
     capture "$1" "$left" "$top" "$right" "$bottom" || return 1
     end_grinpad || return 1
@@ -197,7 +201,7 @@ shot_tools() {
 shot_about() {
     start_grinpad || return 1
     # The third tab; then the pointer leaves the window and the credits rise for a while.
-    click $((bx + 132)) $((by - 12)) || return 1
+    click $((bx + $(scaled 132))) $((by - $(scaled 12))) || return 1
     xdotool mousemove --window "$desktop" 5 5 || return 1
     shows 2 || { echo "the About page was not shown" >&2; return 1; }
     sleep "${ABOUT_SCROLL_SECONDS:-5}"

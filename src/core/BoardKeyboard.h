@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BoardGeometry.h"
 #include "InsertAs.h"
 
 namespace grinpad {
@@ -13,14 +14,15 @@ namespace grinpad {
 enum class TBoardMove { Left, Right, Up, Down, Home, End, PageUp, PageDown };
 
 // Rows that fit a board of the given client height (at least one): a page of Page Up/Down.
-int RowsPerPage(int boardHeight);
+// The cell size is the board's (BoardCellSize for its DPI).
+int RowsPerPage(int boardHeight, int cellSize = CellSize);
 
 // The picture a move leads to from `current` on a board of the given client size.
 // Left and Right step through the pictures in order, across row ends; Up and Down keep the
 // column; Down (and Page Down) from a row above the last, partial row onto a column that
 // row lacks goes to the last picture. Moves stop at the first and the last picture.
 // An index outside 0..113 counts as the first picture.
-int MoveCurrent(int current, TBoardMove move, int boardWidth, int boardHeight);
+int MoveCurrent(int current, TBoardMove move, int boardWidth, int boardHeight, int cellSize = CellSize);
 
 // Pause after which the typed text starts afresh, in milliseconds.
 constexpr std::uint64_t TypeAheadResetMs = 1000;
@@ -49,7 +51,7 @@ public:
     // The board takes the focus: at first the last hovered picture is current, else the
     // first. Returns whether the current picture changed.
     bool TakeFocus(std::intptr_t hovered);
-    bool Move(TBoardMove move, int boardWidth, int boardHeight);
+    bool Move(TBoardMove move, int boardWidth, int boardHeight, int cellSize = CellSize);
     bool Type(char32_t ch, std::uint64_t nowMs);
     // Makes a picture current (a click, an accessibility client); false for no picture.
     bool Select(int index);

@@ -61,8 +61,10 @@ public:
     TPoint MouseDownPos() const { return FMouseDownPos; }
     bool Dragging() const { return FDragging; }
 
-    // Distance (in pixels) the pointer must exceed from the press point to start a drag.
-    static constexpr double DragThreshold = 5.0;
+    // Distance (in pixels) the pointer must exceed from the press point to start a drag: 5 in
+    // the design, at 96 DPI. The owner sets it for the DPI of the control's screen.
+    static constexpr double DesignDragThreshold = 5.0;
+    double DragThreshold = DesignDragThreshold;
 
 private:
     void DoDragBegin();

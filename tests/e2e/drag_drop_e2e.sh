@@ -106,10 +106,12 @@ desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$desktop")"
 offset_x=$X offset_y=$Y
 
-# Picture 5: column 5, row 0 of the 25-pixel grid, at its middle.
+# Picture 5: column 5, row 0 of the grid, at its middle. The cell is 25 pixels of the design
+# at the session's DPI (GRINPAD_WINE_DPI; 38 at 144), rounded as the program rounds.
+cell=$(((25 * ${GRINPAD_WINE_DPI:-96} + 48) / 96))
 drag_path() {
-    from_x=$((offset_x + board_x + 5 * 25 + 12))
-    from_y=$((offset_y + board_y + 12))
+    from_x=$((offset_x + board_x + 5 * cell + cell / 2))
+    from_y=$((offset_y + board_y + cell / 2))
     to_x=$((offset_x + target_x + target_w / 2))
     to_y=$((offset_y + target_y + target_h / 2))
     path=()

@@ -17,6 +17,7 @@ struct TBoardAccessibleEvents {
     std::function<int()> Current;                           // the current picture, or NoEmoticon
     std::function<void(int Index, bool TakeFocus)> Select;  // make a picture current
     std::function<void(int Index)> Copy;                    // the items' default action
+    std::function<int()> CellSize;                          // the board's cell, for its DPI
 };
 
 class TBoardAccessible final : public IAccessible, public IOleWindow {
@@ -75,6 +76,7 @@ private:
     static int IndexOf(const VARIANT& child);
     int CurrentIndex() const;
     RECT CellOnScreen(int index) const;
+    int Cell() const;
 
     LONG refCount_ = 1;
     HWND board_;

@@ -10,6 +10,7 @@
 #include "BoardAccessible.h"
 #include "BoardGeometry.h"
 #include "BoardPainter.h"
+#include "BoardPictures.h"
 #include "Clipboard.h"
 #include "Connectivity.h"
 #include "DataProtection.h"
@@ -17,9 +18,12 @@
 #include "DragDropWin32.h"
 #include "HotKey.h"
 #include "OpenAddress.h"
+#include "PictureScaling.h"
 #include "ProcessStart.h"
 #include "Registry.h"
 #include "ResourceIds.h"
+#include "ScreenDpi.h"
+#include "ScreenScale.h"
 #include "SettingsSchema.h"
 #include "StartupProfile.h"
 #include "StoredTexts.h"
@@ -269,16 +273,15 @@ void TFormMain::BuildLayout() {
 
     ApplicationProperties = std::make_unique<TApplicationProperties>();
     UniqueInstance = std::make_unique<TUniqueInstance>();
-    ImageList = std::make_unique<TImageList>(24, 24);
-    {
-        const std::vector<unsigned char> block = LoadDataResource(IDR_EMOTICONS);
-        ImageList->LoadFromBlock(block.data(), block.size());
-    }
+    // The design's pictures come with the window; those of another size are made when the
+    // board first paints at that size.
+    if (BoardPictureSize(Dpi()) == PictureSide) ImageList = MakeBoardPictures(PictureSide);
     NativeDragSource = std::make_unique<TNativeDragSource>(&ExecuteDragDrop);
+    SetDragThresholdForDpi();
     profile::Mark("image list and drag source");
 
     TrayIcon = std::make_unique<TTrayIcon>(*this);
-    TrayIcon->SetIcon(Application().SmallIcon());
+    TrayIcon->SetIconResource(IDI_GRINPAD);
     TrayIcon->SetHint(Caption());
     TrayIcon->SetVisible(true);
     profile::Mark("tray icon");
@@ -297,6 +300,7 @@ void TFormMain::BindEvents() {
     OnPaint = [this](TObject* s) { FormPaint(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
     OnWindowStateChange = [this](TObject* s) { FormWindowStateChange(s); };
+    OnDpiChanged = [this](TObject* s) { FormDpiChanged(s); };
     OnQueryEndSession = [this](bool& cancel) {
         if (ApplicationProperties->OnQueryEndSession) ApplicationProperties->OnQueryEndSession(cancel);
     };
@@ -394,7 +398,7 @@ void TFormMain::FormCreate(TObject*) {
 
     SetCaption("Grinpad " + AppVersion + " " + "64 bit");
     TrayIcon->SetHint(Caption());
-    TrayIcon->SetIcon(Application().SmallIcon());
+    TrayIcon->SetIconResource(IDI_GRINPAD);
     LabelAbout->SetCaption(AboutLabelFirst + " " + AboutLabelSecond);
     profile::Mark("FormCreate: texts deciphered, caption, tray icon, link label");
 
@@ -444,6 +448,24 @@ void TFormMain::TrayIconClick(TObject*) {
 
 void TFormMain::UniqueInstanceOtherInstance(TObject*, int, const std::vector<std::string>&) { TrayIconClick(this); }
 
+void TFormMain::SetDragThresholdForDpi() {
+    // The design's five pixels at the board's DPI, or the system's drag distance for it when
+    // the user has set a larger one.
+    const int dpi = Dpi();
+    NativeDragSource->DragThreshold = std::max(ScaleForDpi(static_cast<int>(TNativeDragSource::DesignDragThreshold), dpi),
+                                               SystemMetricForDpi(SM_CXDRAG, dpi));
+}
+
+void TFormMain::FormDpiChanged(TObject*) {
+    // The controls have their new fonts and places and the tray icon its new size: the board's
+    // pictures are made again at its new size, at its next paint.
+    boardPainter_.reset();
+    if (!ImageList || ImageList->Width() != BoardPictureSize(Dpi())) ImageList.reset();
+    SetDragThresholdForDpi();
+    PaintBox->Invalidate();
+    if (FScrollingText) FScrollingText->SetPicture(*AboutPicture());
+}
+
 void TFormMain::CheckBoxAlwaysOnTopChange(TObject*) {
     SetFormStyle(CheckBoxAlwaysOnTop->Checked() ? TFormStyle::fsSystemStayOnTop : TFormStyle::fsNormal);
 }
@@ -454,10 +476,12 @@ void TFormMain::CheckBoxAlwaysOnTopChange(TObject*) {
 void TFormMain::PaintBoxPaint(TObject*) {
     // The pictures from the image list, each at its place on the grid for the board's
     // width; the painter keeps the result until the size changes.
+    const int cell = BoardCellSize(Dpi());
+    if (!ImageList) ImageList = MakeBoardPictures(BoardPictureSize(Dpi()));
     if (!boardPainter_) boardPainter_ = std::make_unique<TBoardPainter>(*ImageList);
     const bool first = profile::Enabled() && boardPainter_->Renders() == 0;
     boardPainter_->Paint(PaintBox->Canvas(), PaintBox->PaintRect(), PaintBox->ClientWidth(), PaintBox->ClientHeight(),
-                         GetSysColor(COLOR_BTNFACE));
+                         GetSysColor(COLOR_BTNFACE), cell);
     HDC canvas = PaintBox->Canvas();
     const int width = PaintBox->ClientWidth();
     // The current picture carries the system's focus mark while the board has the focus,
@@ -465,15 +489,15 @@ void TFormMain::PaintBoxPaint(TObject*) {
     const int current = FBoardKeyboard.Current();
     const bool hideFocus = (SendMessageW(PaintBox->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
     if (PaintBox->Focused() && !hideFocus && IsEmoticonIndex(current)) {
-        const TGridPoint at = CellTopLeft(current, width);
-        const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
-        DrawFocusRect(canvas, &cell);
+        const TGridPoint at = CellTopLeft(current, width, cell);
+        const RECT focus{at.X, at.Y, at.X + cell, at.Y + cell};
+        DrawFocusRect(canvas, &focus);
     }
     if (first) profile::Mark("board first painted (its picture made)");
 }
 
 void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
-    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
     // The board is the status bar's only writer: when the pointer is still over the same
     // picture (or still over none) and the bar still names what it points at, the bar
     // already shows the right text.
@@ -508,8 +532,8 @@ void TFormMain::FormResize(TObject*) {
     if (!CheckBoxSnapToGrid || !CheckBoxSnapToGrid->Checked()) return;
     // A maximised window keeps the size the system gives it.
     if (WindowState() != TWindowState::wsNormal) return;
-    const TGridSize snapped =
-        SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()});
+    const TGridSize snapped = SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()},
+                                                BoardCellSize(Dpi()));
     if (snapped.Width != Width()) SetWidth(snapped.Width);
     if (snapped.Height != Height()) SetHeight(snapped.Height);
 }
@@ -522,8 +546,9 @@ void TFormMain::FormResize(TObject*) {
 void TFormMain::InvalidateBoardCell(int index) {
     // Without its window there is nothing to repaint (a null window would mean all of them).
     if (!IsEmoticonIndex(index) || !PaintBox->HandleAllocated()) return;
-    const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth());
-    const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
+    const int size = BoardCellSize(Dpi());
+    const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth(), size);
+    const RECT cell{at.X, at.Y, at.X + size, at.Y + size};
     InvalidateRect(PaintBox->Handle(), &cell, FALSE);
 }
 
@@ -568,7 +593,8 @@ void TFormMain::PaintBoxKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     }
     Key = 0;
     const int previous = FBoardKeyboard.Current();
-    if (FBoardKeyboard.Move(move, PaintBox->ClientWidth(), PaintBox->ClientHeight())) BoardCurrentChanged(previous);
+    if (FBoardKeyboard.Move(move, PaintBox->ClientWidth(), PaintBox->ClientHeight(), BoardCellSize(Dpi())))
+        BoardCurrentChanged(previous);
 }
 
 void TFormMain::PaintBoxKeyPress(TObject*, char32_t& Key) {
@@ -582,7 +608,8 @@ void TFormMain::PaintBoxMouseUp(TObject*, TMouseButton Button, TShiftState, int 
     // A click (a press and release without a drag) makes the picture current.
     if (Button != TMouseButton::mbLeft) return;
     const int previous = FBoardKeyboard.Current();
-    if (FBoardKeyboard.Select(EmoticonIndexAt(X, Y, PaintBox->ClientWidth()))) BoardCurrentChanged(previous);
+    if (FBoardKeyboard.Select(EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()))))
+        BoardCurrentChanged(previous);
 }
 
 void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
@@ -591,11 +618,12 @@ void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
     if (MousePos.x == -1 && MousePos.y == -1) {
         // From the keyboard: below the current picture.
         if (!IsEmoticonIndex(index)) return;
-        const TGridPoint cell = CellTopLeft(index, PaintBox->ClientWidth());
-        at = {cell.X, cell.Y + CellSize};
+        const int size = BoardCellSize(Dpi());
+        const TGridPoint cell = CellTopLeft(index, PaintBox->ClientWidth(), size);
+        at = {cell.X, cell.Y + size};
     } else {
         // A right click names the picture under the pointer; elsewhere there is no menu.
-        index = EmoticonIndexAt(MousePos.x, MousePos.y, PaintBox->ClientWidth());
+        index = EmoticonIndexAt(MousePos.x, MousePos.y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
         if (!IsEmoticonIndex(index)) return;
         const int previous = FBoardKeyboard.Current();
         if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
@@ -634,6 +662,7 @@ LRESULT TFormMain::PaintBoxGetObject(DWORD Flags, LONG ObjectId) {
             if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
         };
         events.Copy = [this](int index) { CopyEmoticon(index); };
+        events.CellSize = [this] { return BoardCellSize(Dpi()); };
         FBoardAccessible = TBoardAccessible::Create(PaintBox->Handle(), std::move(events));
         if (!FBoardAccessible) return 0;
     }
@@ -671,17 +700,8 @@ void TFormMain::PageControlChange(TObject*) {
         // once it runs: an error on the way leaves no half-made control behind, and the
         // next visit tries again.
         auto scrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
-        {
-            // A copy of the hidden image's picture; the image keeps its own. A picture that
-            // cannot be read is left out, as an empty one is: the credits run without it.
-            TPicture picture;
-            try {
-                picture.LoadFromData(ImageAbout->PictureData);
-            } catch (const std::runtime_error&) {
-                picture.Clear();
-            }
-            scrollingText->SetPicture(picture);
-        }
+        // A copy of the hidden image's picture; the image keeps its own.
+        scrollingText->SetPicture(*AboutPicture());
         scrollingText->Name = "About";
         // Filling the page prepares the buffer at the page's size, which places the text
         // just below the bottom edge before the control is switched on.
@@ -693,6 +713,26 @@ void TFormMain::PageControlChange(TObject*) {
         FScrollingText->SetActive(false);
         FScrollingText.reset();
     }
+}
+
+std::unique_ptr<TPicture> TFormMain::AboutPicture() const {
+    // The hidden image's picture at the page's DPI: its 200 pixels of the design scaled. A
+    // picture that cannot be read is left out, as an empty one is: the credits run without it.
+    auto picture = std::make_unique<TPicture>();
+    try {
+        picture->LoadFromData(ImageAbout->PictureData);
+        const int width = Scaled(picture->Width()), height = Scaled(picture->Height());
+        if (width != picture->Width() || height != picture->Height()) {
+            const std::vector<std::uint32_t> pixels =
+                ResizePicture({reinterpret_cast<const std::uint32_t*>(picture->Pixels()), picture->Width(),
+                               picture->Height(), picture->Width()},
+                              width, height);
+            picture->LoadFromPixels(reinterpret_cast<const DWORD*>(pixels.data()), width, height);
+        }
+    } catch (const std::runtime_error&) {
+        picture->Clear();
+    }
+    return picture;
 }
 
 void TFormMain::LabelAboutClick(TObject*) { OpenAddress(AboutLinkTarget); }
@@ -832,11 +872,13 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
             stored = settings::TStoredBounds{read(settings::TopValue), read(settings::LeftValue),
                                              read(settings::WidthValue), read(settings::HeightValue)};
         }
+        // Stored in 96-DPI pixels, as a program that knows nothing of screen scale sees them:
+        // scaled for the screen the window is on.
         const settings::TWindowBounds bounds = settings::ResolveWindowBounds(stored);
-        SetTop(bounds.Top);
-        SetLeft(bounds.Left);
-        SetWidth(bounds.Width);
-        SetHeight(bounds.Height);
+        SetTopAt96(bounds.Top);
+        SetLeftAt96(bounds.Left);
+        SetWidthAt96(bounds.Width);
+        SetHeightAt96(bounds.Height);
         registry.CloseKey();
         FBoundsLoaded = true;
     }
@@ -907,10 +949,10 @@ void TFormMain::SaveSettings() {
     TRegistry registry(HKEY_CURRENT_USER);
     // A group whose load stopped at a damaged value keeps what is stored (see FBoundsLoaded).
     if (FBoundsLoaded && registry.OpenKey(settings::MainFormKey, true)) {
-        registry.WriteInteger(settings::TopValue, Top());
-        registry.WriteInteger(settings::LeftValue, Left());
-        registry.WriteInteger(settings::WidthValue, Width());
-        registry.WriteInteger(settings::HeightValue, Height());
+        registry.WriteInteger(settings::TopValue, TopAt96());
+        registry.WriteInteger(settings::LeftValue, LeftAt96());
+        registry.WriteInteger(settings::WidthValue, WidthAt96());
+        registry.WriteInteger(settings::HeightValue, HeightAt96());
     }
     registry.CloseKey();
 
@@ -1152,7 +1194,7 @@ void TFormMain::HotKeyBoardKeyDown(TObject*, WORD& Key, TShiftState Shift) {
 
 void TFormMain::PaintBoxDblClick(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbLeft || !FHotKeySummon.Active()) return;
-    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
     if (!IsEmoticonIndex(index)) return;
     const int previous = FBoardKeyboard.Current();
     if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);

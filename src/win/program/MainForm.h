@@ -111,6 +111,8 @@ public:
     void FormPaint(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormWindowStateChange(TObject* Sender);
+    // The window moved to a screen of another DPI (the controls layer has scaled the layout).
+    void FormDpiChanged(TObject* Sender);
     void TrayIconClick(TObject* Sender);
     void ApplicationPropertiesQueryEndSession(bool& Cancel);
     void UniqueInstanceOtherInstance(TObject* Sender, int ParamCount, const std::vector<std::string>& Parameters);
@@ -190,6 +192,9 @@ private:
     void BindEvents();
     // Shows a stored InsertAs number on the Tools page.
     void ShowInsertAs(std::uint32_t stored);
+    void SetDragThresholdForDpi();
+    // The About page's picture for the window's DPI.
+    std::unique_ptr<TPicture> AboutPicture() const;
     // The check box that shows an option.
     TCheckBox& OptionCheckBox(settings::TOption option) const;
     // Repaints the focus mark, names the current picture and tells accessibility clients.

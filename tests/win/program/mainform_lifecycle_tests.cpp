@@ -694,30 +694,6 @@ TEST_F(MainFormTest, CheckBoxesAreLoadedAndDefaultedInTheirFixedOrder) {
                                                  "CheckBoxStartIconized", "CheckBoxSnapToGrid", "CheckBoxAutoUpdate"}));
 }
 
-namespace {
-
-struct TShellCall {
-    DWORD Action;
-    HWND Window;
-    bool WindowAlive;
-    BOOL Result;
-};
-
-// Passes every tray call on to the shell and records it with its result.
-class TShellRecorder {
-public:
-    TShellRecorder() {
-        TTrayIcon::SetShellNotify([this](DWORD action, NOTIFYICONDATAW& data) {
-            const BOOL result = Shell_NotifyIconW(action, &data);
-            calls.push_back({action, data.hWnd, data.hWnd && IsWindow(data.hWnd), result});
-            return result;
-        });
-    }
-    ~TShellRecorder() { TTrayIcon::SetShellNotify(nullptr); }
-    std::vector<TShellCall> calls;
-};
-
-}  // namespace
 
 TEST_F(MainFormTest, TrayIconLeavesWithTheWindowItWasAddedWith) {
     // Both ways a window goes: closed by the user, and destroyed with the program's objects.
