@@ -29,14 +29,19 @@ net_wait_file() {
     return 1
 }
 
-# net_start_server DIR ROOT [PORT]: starts loopback_server.py with its state in DIR (port
-# file, request log); prints the port.
+# net_start_server DIR ROOT [PORT [CERT_DIR]]: starts loopback_server.py with its state in DIR
+# (port file, request log); prints the port. With CERT_DIR (holding localhost.{crt,key}) it also
+# listens for https, its port in DIR/tls.port, answering other paths as the route written in
+# DIR/tls.route (see loopback_server.py).
 net_start_server() {
-    local dir=$1 root=$2 port=${3:-0}
+    local dir=$1 root=$2 port=${3:-0} certs=${4:-}
+    local tls=()
     mkdir -p "$dir"
-    rm -f "$dir/port" "$dir/requests.log"
+    rm -f "$dir/port" "$dir/tls.port" "$dir/requests.log"
+    [ -z "$certs" ] || tls=(--tls-cert "$certs/localhost.crt" --tls-key "$certs/localhost.key"
+        --tls-port-file "$dir/tls.port" --tls-route-file "$dir/tls.route")
     /usr/bin/python3 "$NET_LIB_DIR/loopback_server.py" --port "$port" --port-file "$dir/port" \
-        --log "$dir/requests.log" --root "$root" </dev/null >"$dir/server.out" 2>&1 &
+        --log "$dir/requests.log" --root "$root" "${tls[@]}" </dev/null >"$dir/server.out" 2>&1 &
     net_track $!
     net_wait_file "$dir/port" || { cat "$dir/server.out" >&2; return 1; }
     cat "$dir/port"
@@ -152,8 +157,9 @@ SCRIPT
 }
 
 # net_start_nginx DIR PORT ROOT_FOLDER CERT_DIR: Debian's nginx as the test's own process, serving
-# ROOT_FOLDER as /files/ over https on 127.0.0.1:PORT with CERT_DIR/localhost.{crt,key}. Every
-# request goes to DIR/access.log with the Proxy-Authorization header it carried ("-" for none).
+# ROOT_FOLDER as /files/ over https on 127.0.0.1:PORT with CERT_DIR/localhost.{crt,key}, and
+# answering 407 with "Proxy-Authenticate: Basic" under /asks-proxy-auth/. Every request goes to
+# DIR/access.log with the Proxy-Authorization header it carried ("-" for none).
 net_start_nginx() {
     local dir=$1 port=$2 root=$3 certs=$4
     mkdir -p "$dir/temp"
@@ -179,6 +185,11 @@ http {
         ssl_certificate $certs/localhost.crt;
         ssl_certificate_key $certs/localhost.key;
         location /files/ { alias $root/; }
+        # A server that itself asks for proxy credentials, as a proxy would.
+        location /asks-proxy-auth/ {
+            add_header Proxy-Authenticate 'Basic realm="server behind the tunnel"' always;
+            return 407;
+        }
     }
 }
 CONF

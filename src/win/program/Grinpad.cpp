@@ -78,6 +78,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const int exitCode = Application().Run();
         Application().MainForm = nullptr;
         form.reset();
+        // No fetch ahead outlives the program's own code.
+        DropUpdatePrefetch();
         return exitCode;
     });
 }

@@ -41,6 +41,7 @@ public:
     void SetProxy(const TProxySettings& settings) override;
     bool Download(const std::string& url, const TDownloadLimits& limits, std::vector<unsigned char>& Data) override;
     std::string CurrentVersion() override;
+    std::string InstallFolder() override;
     bool AskUpdate(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     void HideProgram() override;
