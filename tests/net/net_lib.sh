@@ -328,6 +328,36 @@ with open(path, "r+b") as f:
 PY
 }
 
+# net_make_aia_setups DIR PORT SETUP: setups signed by a certificate whose issuer (an
+# intermediate authority of a throwaway root) is not in the signature; the certificate names
+# where to fetch it (Authority Information Access), at http://127.0.0.1:PORT/:
+#   setup-aia.exe       /files/aia-issuer.crt, which the server answers from DIR/files
+#   setup-aia-hang.exe  /hang, which never answers
+net_make_aia_setups() {
+    local dir=$1 port=$2 exe=$3 certs="$1/certs/aia" name location
+    mkdir -p "$certs"
+    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=AIA Test Root/O=Grinpad Tests" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" \
+        -keyout "$certs/root.key" -out "$certs/root.crt" >/dev/null 2>&1
+    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=AIA Test Issuer/O=Grinpad Tests" \
+        -keyout "$certs/issuer.key" -out "$certs/issuer.csr" >/dev/null 2>&1
+    printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\n' >"$certs/issuer.ext"
+    openssl x509 -req -in "$certs/issuer.csr" -CA "$certs/root.crt" -CAkey "$certs/root.key" -CAcreateserial \
+        -days 2 -sha256 -extfile "$certs/issuer.ext" -out "$certs/issuer.crt" >/dev/null 2>&1
+    openssl x509 -in "$certs/issuer.crt" -outform der -out "$dir/files/aia-issuer.crt"
+    for name in aia:files/aia-issuer.crt aia-hang:hang; do
+        location=${name#*:}
+        name=${name%%:*}
+        openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=AIA Test Signer/O=Grinpad Tests" \
+            -keyout "$certs/$name.key" -out "$certs/$name.csr" >/dev/null 2>&1
+        printf 'extendedKeyUsage=codeSigning\nauthorityInfoAccess=caIssuers;URI:http://127.0.0.1:%s/%s\n' \
+            "$port" "$location" >"$certs/$name.ext"
+        openssl x509 -req -in "$certs/$name.csr" -CA "$certs/issuer.crt" -CAkey "$certs/issuer.key" \
+            -CAcreateserial -days 2 -sha256 -extfile "$certs/$name.ext" -out "$certs/$name.crt" >/dev/null 2>&1
+        net_sign "$certs" "$name" "$exe" "$dir/files/setup-$name.exe"
+    done
+}
+
 # net_make_setups DIR KEYS_DIR SETUP OLDER NEWER: the setups the update tests serve, in
 # DIR/files. SETUP is a program whose version resource holds the version announced online,
 # OLDER and NEWER programs of an older and of another newer version. KEYS_DIR holds the keys

@@ -34,6 +34,7 @@ net_make_setups "$state" "$keys" "$setup" "$older" "$newer"
 GRINPAD_TEST_HTTP_PORT=$(net_start_server "$state/http" "$state/files" 0 "$state/tls")
 GRINPAD_TEST_HTTP_LOG="$state/http/requests.log"
 GRINPAD_TEST_DRIP_TLS_PORT=$(cat "$state/http/tls.port")
+net_make_aia_setups "$state" "$GRINPAD_TEST_HTTP_PORT" "$setup"
 GRINPAD_TEST_PROXY8080_LOG=""
 if port=$(net_start_server "$state/proxy8080" "" 8080 2>/dev/null); then
     GRINPAD_TEST_PROXY8080_LOG="$state/proxy8080/requests.log"
