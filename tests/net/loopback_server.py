@@ -19,16 +19,16 @@ whether the request line carries a relative path or, as to a proxy, a whole addr
   /endless     200 without a length, then bytes as fast as they go, never ending
   /trickle     200 without a length, then one byte every 100 ms, never ending
   /huge        200 announcing 1 TiB, then bytes as fast as they go
-  /drip-headers  200, then a header line one byte every 250 ms for 30 s before a short,
+  /drip-headers  200, then a header line one byte every 250 ms for 45 s before a short,
                current update information
   /drip-chunk  200 with a chunked body whose first chunk-size line comes one byte every
-               250 ms for 30 s (leading zeros) before that information
+               250 ms for 45 s (leading zeros) before that information
   /files/NAME  the file NAME from --root, or 404
 
 With --tls-cert and --tls-key it also listens for https (its port in --tls-port-file), where
 /drip-headers and /drip-chunk drip as above (each byte a TLS record of its own), and
   /drip-tls    200 announcing a short, current update information at once, whose body then
-               goes out as a TLS record one byte every 250 ms (about 20 s)
+               goes out as a TLS record one byte every 250 ms (about 50 s)
 and any other path is answered as the route written in --tls-route-file (when that file
 exists), else with 404: a program whose update address is fixed meets the route chosen.
 
@@ -49,10 +49,11 @@ import time
 import urllib.parse
 
 UPDATE_LIKE_PAGE = b"[CurrentVersions]\r\nGrinpad=9.9.9.9\r\n[DownloadURL]\r\nGrinpad=http://127.0.0.1:1/x.exe\r\n"
-# What the dripping routes deliver in the end: "up to date" for the test builds.
-CURRENT_INFO = b"[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n"
+# What the dripping routes deliver in the end: "up to date" for the test builds, after a comment
+# long enough that its TLS record, dripped, takes as long as the other drips.
+CURRENT_INFO = b"; " + b"-" * 150 + b"\r\n[CurrentVersions]\r\nGrinpad=1.0.0.115\r\n"
 DRIP_SECONDS = 0.25
-DRIP_FOR = 30.0
+DRIP_FOR = 45.0
 
 
 def drip(write, byte, seconds=DRIP_FOR):
@@ -178,12 +179,12 @@ class TlsDripServer:
     """https whose records can be sent a byte at a time: the TLS layer writes into memory,
     and what it wrote goes to the socket as the route wants it."""
 
-    def __init__(self, cert, key, log_path, log_lock, route_file):
+    def __init__(self, cert, key, log_path, log_lock, route_file, port=0):
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(cert, key)
         self.listener = socket.socket()
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", 0))
+        self.listener.bind(("127.0.0.1", port))
         self.listener.listen(16)
         self.port = self.listener.getsockname()[1]
         self.log_path = log_path
@@ -277,6 +278,7 @@ def main():
     parser.add_argument("--tls-key", default="")
     parser.add_argument("--tls-port-file", default="")
     parser.add_argument("--tls-route-file", default="")
+    parser.add_argument("--tls-port", type=int, default=0)
     args = parser.parse_args()
 
     server = Server(("127.0.0.1", args.port), Handler)
@@ -285,7 +287,8 @@ def main():
     server.root = args.root
     open(args.log, "a").close()
     if args.tls_cert:
-        tls = TlsDripServer(args.tls_cert, args.tls_key, args.log, server.log_lock, args.tls_route_file)
+        tls = TlsDripServer(args.tls_cert, args.tls_key, args.log, server.log_lock, args.tls_route_file,
+                            args.tls_port)
         threading.Thread(target=tls.serve_forever, daemon=True).start()
         with open(args.tls_port_file + ".part", "w") as f:
             f.write(str(tls.port))

@@ -29,17 +29,18 @@ net_wait_file() {
     return 1
 }
 
-# net_start_server DIR ROOT [PORT [CERT_DIR]]: starts loopback_server.py with its state in DIR
-# (port file, request log); prints the port. With CERT_DIR (holding localhost.{crt,key}) it also
-# listens for https, its port in DIR/tls.port, answering other paths as the route written in
-# DIR/tls.route (see loopback_server.py).
+# net_start_server DIR ROOT [PORT [CERT_DIR [TLS_PORT]]]: starts loopback_server.py with its
+# state in DIR (port file, request log); prints the port. With CERT_DIR (holding
+# localhost.{crt,key}) it also listens for https (on TLS_PORT, or any free port), its port in
+# DIR/tls.port, answering other paths as the route written in DIR/tls.route (see
+# loopback_server.py).
 net_start_server() {
-    local dir=$1 root=$2 port=${3:-0} certs=${4:-}
+    local dir=$1 root=$2 port=${3:-0} certs=${4:-} tls_port=${5:-0}
     local tls=()
     mkdir -p "$dir"
     rm -f "$dir/port" "$dir/tls.port" "$dir/requests.log"
     [ -z "$certs" ] || tls=(--tls-cert "$certs/localhost.crt" --tls-key "$certs/localhost.key"
-        --tls-port-file "$dir/tls.port" --tls-route-file "$dir/tls.route")
+        --tls-port "$tls_port" --tls-port-file "$dir/tls.port" --tls-route-file "$dir/tls.route")
     /usr/bin/python3 "$NET_LIB_DIR/loopback_server.py" --port "$port" --port-file "$dir/port" \
         --log "$dir/requests.log" --root "$root" "${tls[@]}" </dev/null >"$dir/server.out" 2>&1 &
     net_track $!

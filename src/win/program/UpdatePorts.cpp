@@ -15,8 +15,6 @@
 
 namespace grinpad {
 
-TUpdateLimits UpdateCheckLimits;
-
 TFormUpdatePorts::~TFormUpdatePorts() = default;
 
 void TFormUpdatePorts::TakePrefetch() {

@@ -356,7 +356,7 @@ TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
 // A server that drips bytes, each in time for the network operation that waits for it, holds
 // every operation as long as it likes; the request still ends at its deadline, whatever part
 // of the answer is dripped. Each route would deliver current update information after about
-// 20 to 30 seconds.
+// 45 to 50 seconds.
 TEST_F(HttpsTest, ADrippingServerIsStoppedAtTheDeadline) {
     struct Row {
         const char* what;
