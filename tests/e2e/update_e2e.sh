@@ -235,7 +235,7 @@ took=$(($(now_ms) - began))
 [ "$took" -lt $((deadline + allowance)) ] ||
     fail "dripping server at start: the window appeared after $took ms (deadline $deadline ms)"
 wait_label "Download failed." || fail "dripping server at start: label not found in: $(window_texts)"
-row "TLS records dripped, check at start" "the window within the deadline ($took ms); \"Download failed.\"" "nothing"
+row "TLS records dripped, check at start" "the window after $took ms (deadline $deadline ms); \"Download failed.\"" "nothing"
 for route in /drip-headers /drip-chunk; do
     echo "$route" >"$work/drip/tls.route"
     "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
@@ -251,7 +251,7 @@ for route in /drip-headers /drip-chunk; do
     wait_label "Download failed." || fail "$route: label not found in: $(window_texts)"
     took=$(($(now_ms) - began))
     [ "$took" -lt $((deadline + allowance)) ] || fail "$route: Check Now ended after $took ms (deadline $deadline ms)"
-    row "${route#/drip-} dripped, Check Now" "\"Download failed.\" within the deadline ($took ms)" "nothing"
+    row "${route#/drip-} dripped, Check Now" "\"Download failed.\" after $took ms (deadline $deadline ms)" "nothing"
 done
 close_grinpad
 # The trust table's server, nginx, in its place.

@@ -127,7 +127,7 @@ temp_unix=$("$WINE_RUN" winepath -u "$temp_win" | tr -d '\r')
 [ -d "$temp_unix" ] || fail "temporary folder $temp_win not found ($temp_unix)"
 loose_win='C:\Downloads for Grinpad'
 loose=$("$WINE_RUN" winepath -u "$loose_win" | tr -d '\r')
-second_win='C:\Grinpad Second'
+second_win='C:\GrinpadSecond'
 second=$("$WINE_RUN" winepath -u "$second_win" | tr -d '\r')
 rm -rf "$dir" "$loose" "$second"
 "$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
@@ -179,7 +179,8 @@ rm -rf "$dir"
 "$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
 timeout 120 "$WINE_RUN" "$old_setup" /S "/D=$second_win" </dev/null >/dev/null 2>&1 ||
     fail "the $OLD_VERSION setup into $second_win failed ($?)"
-timeout 120 "$WINE_RUN" "$old_setup" /silent </dev/null >/dev/null 2>&1 || fail "the $OLD_VERSION setup failed ($?)"
+# Named, since the entry now names the second folder.
+timeout 120 "$WINE_RUN" "$old_setup" /silent "/D=$win_dir" </dev/null >/dev/null 2>&1 || fail "the $OLD_VERSION setup failed ($?)"
 [ "$(installed_version)" = "$OLD_VERSION" ] || fail "Apps & Features shows $(installed_version), not $OLD_VERSION"
 signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "the installed program is not the signed $OLD_VERSION"
 echo "signed $OLD_VERSION installed"

@@ -223,7 +223,7 @@ TEST_F(UpdateFaultTest, SetupNames) {
         {"too long", tooLong + ".exe", false, L""},
         // A zero byte would cut the name at the file system and the command line: the setup
         // would have run as "setup-signed.exe", without "/silent" and with an unbalanced quote.
-        {"a zero byte inside", std::string("setup-signed.exe\0 /D=C:\\x.exe", 29), false, L""},
+        {"a zero byte inside", std::string("setup-signed.exe\0 x.exe", 23), false, L""},
         {"a tab inside", "setup\tsigned.exe", false, L""},
         {"a quote inside", "setup-signed.exe\" x", false, L""},
     };
