@@ -45,7 +45,6 @@ CRCCheck on
 !endif
 
 !include MUI2.nsh
-!include WordFunc.nsh
 !include "${__FILEDIR__}/Shared.nsh"
 
 ; Where the setup keeps the Apps & Features entry as it was while it writes the new one: a
@@ -143,7 +142,11 @@ Function ReadFolderSwitch
   Push $1
   Push $2
   Push $3
+  Push $R0
+  Push $R1
+  Push $R2
   StrCpy $FolderGiven ""
+  StrCpy $R2 0   ; 1 once a /D= is found
   System::Call 'kernel32::GetCommandLineW() t .r0'
   ; NSIS takes /D= only as the last switch, and the rest of the line as the folder.
   StrLen $1 $0
@@ -156,10 +159,11 @@ Function ReadFolderSwitch
     ${If} $2 S== " /D="
       IntOp $1 $1 + 4
       StrCpy $FolderGiven $0 "" $1
+      StrCpy $R2 1
       ${ExitDo}
     ${EndIf}
   ${Loop}
-  ${If} $FolderGiven != ""
+  ${If} $R2 == 1
     Push $FolderGiven
     Call TrimFolder
     Pop $2
@@ -173,12 +177,19 @@ Function ReadFolderSwitch
       ${AndIf} $0 > 3
         StrCpy $3 1
       ${EndIf}
-    ${ElseIf} $2 != ""
-      ; "\\server\share\folder"
+    ${Else}
+      ; "\\server\share\folder": two backslashes, then at least two more between names.
       StrCpy $1 $2 2
       ${If} $1 == "\\"
-        ${WordFind} "$2" "\" "#" $0
-        ${If} $0 >= 4
+        StrCpy $0 0
+        StrLen $1 $2
+        ${For} $R0 2 $1
+          StrCpy $R1 $2 1 $R0
+          ${If} $R1 == "\"
+            IntOp $0 $0 + 1
+          ${EndIf}
+        ${Next}
+        ${If} $0 >= 2
           StrCpy $3 1
         ${EndIf}
       ${EndIf}
@@ -190,6 +201,9 @@ Function ReadFolderSwitch
     ${EndIf}
     StrCpy $FolderGiven $2
   ${EndIf}
+  Pop $R2
+  Pop $R1
+  Pop $R0
   Pop $3
   Pop $2
   Pop $1

@@ -187,8 +187,9 @@ printf 'the uninstaller of another program\n' >"$foreign_dir/unins000.exe"
 printf 'the licence of another program\n' >"$foreign_dir/LICENSE-Apache-2.0.txt"
 refuse_case "another program's unins000.exe and licence, no Grinpad.exe"
 
-# A /D= that names no folder to install into: NSIS would ignore it and install elsewhere.
-for given in 'Grinpad' 'Programs\Grinpad' 'C:\' 'C:'; do
+# A /D= that names no folder to install into (relative, a drive, a share itself): NSIS would
+# ignore it and install elsewhere.
+for given in 'Grinpad' 'Programs\Grinpad' 'C:\' 'C:' '\\srv\share'; do
     rc=$(run_setup "$SETUP" /S "/D=$given")
     [ "$rc" != 0 ] || fail "/D=$given: the setup reported success"
     [ "$rc" != 124 ] || fail "/D=$given: the setup did not end"

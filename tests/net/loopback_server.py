@@ -56,13 +56,26 @@ DRIP_SECONDS = 0.25
 DRIP_FOR = 45.0
 
 
-def drip(write, byte, seconds=DRIP_FOR):
-    """Sends one byte every DRIP_SECONDS for about `seconds`; each send would keep a receive
-    time-out of more than DRIP_SECONDS from ever running out."""
-    end = time.monotonic() + seconds
+# The routes that drip at the HTTP level: what goes out at once, the byte that is then sent
+# every DRIP_SECONDS for DRIP_FOR seconds, and what ends the answer.
+DRIPS = {
+    "/drip-headers": (b"HTTP/1.0 200 OK\r\nX-Drip: ", b"a",
+                      b"\r\nContent-Length: %d\r\n\r\n" % len(CURRENT_INFO) + CURRENT_INFO),
+    "/drip-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n", b"0",
+                    b"%x\r\n" % len(CURRENT_INFO) + CURRENT_INFO + b"\r\n0\r\n\r\n"),
+}
+
+
+def drip(route, write):
+    """Answers a dripping route through write(bytes); each byte is in time for a receive
+    time-out of more than DRIP_SECONDS, which so never runs out."""
+    head, byte, tail = DRIPS[route]
+    write(head)
+    end = time.monotonic() + DRIP_FOR
     while time.monotonic() < end:
         write(byte)
         time.sleep(DRIP_SECONDS)
+    write(tail)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -140,18 +153,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         time.sleep(0.1)
             except OSError:
                 pass
-        elif path == "/drip-headers":
+        elif path in DRIPS:
             try:
-                self.wfile.write(b"HTTP/1.0 200 OK\r\nX-Drip: ")
-                drip(self.dribble, b"a")
-                self.wfile.write(b"\r\nContent-Length: %d\r\n\r\n" % len(CURRENT_INFO) + CURRENT_INFO)
-            except OSError:
-                pass
-        elif path == "/drip-chunk":
-            try:
-                self.wfile.write(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
-                drip(self.dribble, b"0")
-                self.wfile.write(b"%x\r\n" % len(CURRENT_INFO) + CURRENT_INFO + b"\r\n0\r\n\r\n")
+                drip(path, self.dribble)
             except OSError:
                 pass
         elif path.startswith("/files/") and self.server.root:
@@ -236,7 +240,7 @@ class TlsDripServer:
                 with open(self.log_path, "a", encoding="utf-8", newline="") as log:
                     log.write(head.replace("\r\n", "\n") + "\n\n")
             path = urllib.parse.urlsplit(head.split("\r\n", 1)[0].split(" ")[1]).path if " " in head else ""
-            if path not in ("/drip-headers", "/drip-chunk", "/drip-tls") and self.route_file:
+            if path not in DRIPS and path != "/drip-tls" and self.route_file:
                 try:
                     with open(self.route_file, encoding="utf-8") as f:
                         path = f.read().strip()
@@ -247,14 +251,8 @@ class TlsDripServer:
                 tls.write(data)
                 send()
 
-            if path == "/drip-headers":
-                record(b"HTTP/1.0 200 OK\r\nX-Drip: ")
-                drip(record, b"a")
-                record(b"\r\nContent-Length: %d\r\n\r\n" % len(CURRENT_INFO) + CURRENT_INFO)
-            elif path == "/drip-chunk":
-                record(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
-                drip(record, b"0")
-                record(b"%x\r\n" % len(CURRENT_INFO) + CURRENT_INFO + b"\r\n0\r\n\r\n")
+            if path in DRIPS:
+                drip(path, record)
             elif path == "/drip-tls":
                 record(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(CURRENT_INFO))
                 tls.write(CURRENT_INFO)

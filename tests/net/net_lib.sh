@@ -105,19 +105,32 @@ net_wait_port() {
     return 1
 }
 
+# net_make_root DIR NAME CN: a throwaway self-signed certificate authority DIR/NAME.{key,crt}.
+net_make_root() {
+    local dir=$1 name=$2 cn=$3
+    mkdir -p "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=$cn/O=Grinpad Tests" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+        -keyout "$dir/$name.key" -out "$dir/$name.crt" >/dev/null 2>&1
+}
+
+# net_issue_cert DIR NAME CN ISSUER EXTENSIONS: DIR/NAME.{key,crt} for CN, issued by the
+# authority DIR/ISSUER.{key,crt}, with the extensions given as openssl's extension file lines.
+net_issue_cert() {
+    local dir=$1 name=$2 cn=$3 issuer=$4 extensions=$5
+    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=$cn/O=Grinpad Tests" \
+        -keyout "$dir/$name.key" -out "$dir/$name.csr" >/dev/null 2>&1
+    printf '%b\n' "$extensions" >"$dir/$name.ext"
+    openssl x509 -req -in "$dir/$name.csr" -CA "$dir/$issuer.crt" -CAkey "$dir/$issuer.key" -CAcreateserial \
+        -days 2 -sha256 -extfile "$dir/$name.ext" -out "$dir/$name.crt" >/dev/null 2>&1
+}
+
 # net_make_test_root DIR: a throwaway certificate authority DIR/root.{key,crt} and, issued by
 # it, the certificate of "localhost" for a test server, DIR/localhost.{key,crt}.
 net_make_test_root() {
-    local dir=$1
-    mkdir -p "$dir"
-    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=Grinpad Test Root/O=Grinpad Tests" \
-        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-        -keyout "$dir/root.key" -out "$dir/root.crt" >/dev/null 2>&1
-    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=localhost/O=Grinpad Tests" \
-        -keyout "$dir/localhost.key" -out "$dir/localhost.csr" >/dev/null 2>&1
-    printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$dir/localhost.ext"
-    openssl x509 -req -in "$dir/localhost.csr" -CA "$dir/root.crt" -CAkey "$dir/root.key" -CAcreateserial \
-        -days 2 -sha256 -extfile "$dir/localhost.ext" -out "$dir/localhost.crt" >/dev/null 2>&1
+    net_make_root "$1" root "Grinpad Test Root"
+    net_issue_cert "$1" localhost localhost root \
+        'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE'
 }
 
 # net_trust_test_root ROOT_CRT "$0" "$@": Wine trusts the roots of the host's bundle
@@ -336,25 +349,14 @@ PY
 #   setup-aia-hang.exe  /hang, which never answers
 net_make_aia_setups() {
     local dir=$1 port=$2 exe=$3 certs="$1/certs/aia" name location
-    mkdir -p "$certs"
-    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=AIA Test Root/O=Grinpad Tests" \
-        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" \
-        -keyout "$certs/root.key" -out "$certs/root.crt" >/dev/null 2>&1
-    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=AIA Test Issuer/O=Grinpad Tests" \
-        -keyout "$certs/issuer.key" -out "$certs/issuer.csr" >/dev/null 2>&1
-    printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\n' >"$certs/issuer.ext"
-    openssl x509 -req -in "$certs/issuer.csr" -CA "$certs/root.crt" -CAkey "$certs/root.key" -CAcreateserial \
-        -days 2 -sha256 -extfile "$certs/issuer.ext" -out "$certs/issuer.crt" >/dev/null 2>&1
+    net_make_root "$certs" root "AIA Test Root"
+    net_issue_cert "$certs" issuer "AIA Test Issuer" root 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign'
     openssl x509 -in "$certs/issuer.crt" -outform der -out "$dir/files/aia-issuer.crt"
     for name in aia:files/aia-issuer.crt aia-hang:hang; do
         location=${name#*:}
         name=${name%%:*}
-        openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=AIA Test Signer/O=Grinpad Tests" \
-            -keyout "$certs/$name.key" -out "$certs/$name.csr" >/dev/null 2>&1
-        printf 'extendedKeyUsage=codeSigning\nauthorityInfoAccess=caIssuers;URI:http://127.0.0.1:%s/%s\n' \
-            "$port" "$location" >"$certs/$name.ext"
-        openssl x509 -req -in "$certs/$name.csr" -CA "$certs/issuer.crt" -CAkey "$certs/issuer.key" \
-            -CAcreateserial -days 2 -sha256 -extfile "$certs/$name.ext" -out "$certs/$name.crt" >/dev/null 2>&1
+        net_issue_cert "$certs" "$name" "AIA Test Signer" issuer \
+            "extendedKeyUsage=codeSigning\nauthorityInfoAccess=caIssuers;URI:http://127.0.0.1:$port/$location"
         net_sign "$certs" "$name" "$exe" "$dir/files/setup-$name.exe"
     done
 }
