@@ -156,7 +156,7 @@ THotKeyProblem CheckHotKey(THotKeyChord chord) {
 }
 
 THotKeyProblem CheckStoredHotKey(std::uint32_t stored) {
-    if (stored & ~0xFFFu) return THotKeyProblem::NoKey;
+    // A number with bits outside the form decodes as no chord.
     return CheckHotKey(DecodeHotKey(stored));
 }
 

@@ -5,10 +5,11 @@
 # edit control, with Grinpad back in the tray and the clipboard's sequence number unchanged.
 # Then the chord and Esc: back to Notepad, nothing typed. Enter held for a second: one
 # "(wink)", no line break. Notepad on top of all: Grinpad comes up above it, and goes back to
-# not being on top. Then a program of the tests' own that logs every character it gets with
-# the modifier keys it sees held: the chord still held while Enter is pressed, and a double
-# click with Shift held, each type "(wink)" as plain characters and nothing else. Last, a
-# chord that another program holds first: Grinpad says so, starts, and works without it.
+# not being on top. Then a program of the tests' own that logs every key and character it
+# gets with the modifier keys it sees held: the chord still held while Enter is pressed, and
+# a double click with Shift held, each type "(wink)" as plain characters and nothing else.
+# Last, a chord that another program holds first: Grinpad says so, starts, and works
+# without it.
 #
 #   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WINTOOL_EXE CLIPTEXT_EXE BUILD_DIR
 #
@@ -144,8 +145,10 @@ expect_output "$notepad_title" "window in front" probe foreground
 expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
 expect_output "$sequence" "clipboard sequence number" probe clipseq
 
-# 3. The chord, then Enter held for a second: the keyboard repeats it, and all of the press
+# 3. The chord, then Enter held for a second (the X server repeats it): all of the press
 # stays with Grinpad, which types on its release. Notepad gets "(wink)" and no line break.
+# (Under Wine the repeats and the release of a key pressed before the switch to Notepad do
+# not follow the switch, so only the in-process tests see a press that goes astray.)
 xdotool key --clearmodifiers "$chord"
 grinpad_shown 1
 xdotool keydown Return
