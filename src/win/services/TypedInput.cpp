@@ -117,17 +117,17 @@ void SendModifierRelease(unsigned modifiers) {
         key(MenuMask, true, false);
     }
     // Left and right alike: either may have been the one pressed.
-    if (modifiers & ModCtrl) {
-        key(VK_LCONTROL, true, false);
-        key(VK_RCONTROL, true, true);
-    }
-    if (modifiers & ModShift) {
-        key(VK_LSHIFT, true, false);
-        key(VK_RSHIFT, true, false);
-    }
-    if (modifiers & ModAlt) {
-        key(VK_LMENU, true, false);
-        key(VK_RMENU, true, true);
+    const struct {
+        unsigned Modifier;
+        WORD Left, Right;
+        bool RightExtended;
+    } sides[] = {{ModCtrl, VK_LCONTROL, VK_RCONTROL, true},
+                 {ModShift, VK_LSHIFT, VK_RSHIFT, false},
+                 {ModAlt, VK_LMENU, VK_RMENU, true}};
+    for (const auto& side : sides) {
+        if (!(modifiers & side.Modifier)) continue;
+        key(side.Left, true, false);
+        key(side.Right, true, side.RightExtended);
     }
     if (inputs.empty()) return;
     const UINT count = static_cast<UINT>(inputs.size());

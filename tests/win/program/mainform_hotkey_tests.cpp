@@ -320,14 +320,11 @@ protected:
     // Ctrl+Shift+F11 pressed and let go on the keyboard: Windows hands it to the window that
     // registered it, whichever window has the keyboard.
     // The keys come one by one, as a person's hand gives them time to arrive.
-    void PressChord() {
-        for (auto [vk, up] : {std::pair{VK_CONTROL, false},
-                              {VK_SHIFT, false},
-                              {VK_F11, false},
-                              {VK_F11, true},
-                              {VK_SHIFT, true},
-                              {VK_CONTROL, true}}) {
-            KeyboardKey(static_cast<WORD>(vk), up);
+    void PressChord(WORD first = VK_CONTROL, WORD second = VK_SHIFT) {
+        const std::pair<WORD, bool> keys[] = {{first, false},       {second, false}, {WORD{VK_F11}, false},
+                                              {WORD{VK_F11}, true}, {second, true},  {first, true}};
+        for (auto [vk, up] : keys) {
+            KeyboardKey(vk, up);
             PumpThroughLoop(5);
         }
     }
@@ -884,6 +881,25 @@ TEST_F(HotKeyRoundTripTest, EnterShiftEnterAndDoubleClickTypeTheCodeWithoutTheCl
         EXPECT_EQ(f.StatusBar->SimpleText(), "Typed (wink) into Target");
         Destroy();
     }
+}
+
+TEST_F(HotKeyRoundTripTest, AChordWithAltIsLetGoWithoutOpeningTheTargetsMenu) {
+    // Alt+Shift+F11, Alt pressed last: the target saw Shift and Alt go down. Told that they
+    // are up again, it must not take that for an Alt pressed alone, which opens the window
+    // menu and turns typed letters into menu choices. (Wine opens no menu here even without
+    // the key that guards against it; Windows takes an Alt released after no other key
+    // went down for a menu press.)
+    WriteDword(kOptionsKey, "HotKey", (MOD_ALT | MOD_SHIFT) << 8 | VK_F11);
+    TFormMain& f = Prepare(TBefore::Hidden);
+    TTargetProcess& target = SharedTarget();
+    target.Activate();
+    PressChord(VK_SHIFT, VK_MENU);
+    ASSERT_TRUE(PumpUntil([&] { return f.Summoned() && GetForegroundWindow() == f.Handle(); }));
+    target.Clear();
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(BackInTarget(target));
+    EXPECT_TRUE(PumpUntil([&] { return target.Text() == L"(smile)"; })) << Narrow(target.Text());
+    EXPECT_EQ(target.Chars(), PlainChars(L"(smile)"));
 }
 
 TEST_F(HotKeyRoundTripTest, TypingWaitsUntilTheModifierKeysAreLetGo) {
