@@ -87,6 +87,24 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
     }
 }
 
+// A retry made on evidence that the environment failed, written where the end of the test
+// run shows it (the build's artifacts/retries.log) and in the test's own output.
+void NoteRetry(const std::string& what, const std::string& evidence) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    const std::string line = std::string(stamp) + " mainform_tests: retried " + what + "; evidence: " + evidence;
+    std::printf("note: %s\n", line.c_str());
+    const std::wstring folder = WinPath(std::string(GRINPAD_BINARY_DIR) + "/artifacts");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    if (FILE* log = _wfopen((folder + L"\\retries.log").c_str(), L"ab")) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fclose(log);
+    }
+}
+
 bool IsTopmost(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // Whether the first window is above the second in the windows' order on the screen.
@@ -317,13 +335,37 @@ protected:
         WriteDword(kOptionsKey, "AlwaysOnTop", 0);
     }
 
-    // Ctrl+Shift+F11 pressed and let go on the keyboard: Windows hands it to the window that
-    // registered it, whichever window has the keyboard.
-    // The keys come one by one, as a person's hand gives them time to arrive.
+    // Ctrl+Shift+F11 (or another chord with F11) pressed and let go on the keyboard, in one
+    // go: Windows hands it to the window that registered it, whichever window has the
+    // keyboard.
     void PressChord(WORD first = VK_CONTROL, WORD second = VK_SHIFT) {
-        const std::pair<WORD, bool> keys[] = {{first, false},       {second, false}, {WORD{VK_F11}, false},
-                                              {WORD{VK_F11}, true}, {second, true},  {first, true}};
-        for (auto [vk, up] : keys) {
+        std::vector<INPUT> inputs;
+        for (auto [vk, up] : {std::pair{first, false},
+                              {second, false},
+                              {WORD{VK_F11}, false},
+                              {WORD{VK_F11}, true},
+                              {second, true},
+                              {first, true}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        }
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+        PumpThroughLoop(20);
+    }
+    // The same keys one by one, as a person's hand gives them time to arrive in the window
+    // that has the keyboard (there the chord's own key is taken before the modifiers' keys
+    // arrive when they come all at once).
+    void PressChordKeyByKey() {
+        for (auto [vk, up] : {std::pair{WORD{VK_CONTROL}, false},
+                              {WORD{VK_SHIFT}, false},
+                              {WORD{VK_F11}, false},
+                              {WORD{VK_F11}, true},
+                              {WORD{VK_SHIFT}, true},
+                              {WORD{VK_CONTROL}, true}}) {
             KeyboardKey(vk, up);
             PumpThroughLoop(5);
         }
@@ -619,7 +661,7 @@ TEST_F(HotKeyTest, TheChordInTheHotkeyFieldIsTheFieldsInput) {
     // Something else shown in the field first, so that the chord's arrival can be seen.
     PressChordKeys({VK_CONTROL}, 'S');
     ASSERT_NE(f.LabelHotKey->Caption(), "Ctrl+Shift+F11 brings Grinpad up from any program");
-    PressChord();
+    PressChordKeyByKey();
     EXPECT_EQ(f.PageControl->ActivePage(), f.TabSheetTools.get()) << "the user stays on the Tools page";
     EXPECT_EQ(GetFocus(), f.HotKeySummon->Handle());
     EXPECT_EQ(f.HotKeySummon->HotKey(), kDefaultControlValue);
@@ -730,12 +772,33 @@ protected:
     // The chord pressed over the target: Grinpad comes up summoned, in front.
     void Summon(TFormMain& f, TTargetProcess& target) {
         target.Activate();
-        PressChord();
+        PressChordOver(f, target);
         ASSERT_TRUE(PumpUntil([&] { return f.Summoned() && GetForegroundWindow() == f.Handle(); }))
             << "not summoned: summoned " << f.Summoned() << ", in front " << GetForegroundWindow() << ", Grinpad "
             << f.Handle() << ", target " << target.window << ", registered " << f.HotKeyRegistered() << ", target got "
             << ::testing::PrintToString(target.Log());
         target.Clear();
+    }
+
+    // The chord pressed over the target, until Grinpad has it. Wine may take the keys' state
+    // afresh from the X display (which knows nothing of keys pressed by SendInput) while a
+    // window's focus news arrive, most often on a loaded machine: the chord's own key then
+    // reaches the target with a modifier up, as the target's log shows. Only on that evidence
+    // the chord is pressed once more, and the retry is written to the run's retry record.
+    void PressChordOver(TFormMain& f, TTargetProcess& target, WORD first = VK_CONTROL, WORD second = VK_SHIFT) {
+        const auto letter = [](WORD vk) { return vk == VK_CONTROL ? 'C' : vk == VK_MENU ? 'A' : 'S'; };
+        for (int attempt = 1;; ++attempt) {
+            target.Clear();
+            PressChord(first, second);
+            if (PumpUntil([&] { return f.Summoned(); }, 3000) || attempt == 2) return;
+            std::string evidence;
+            for (const std::string& line : target.Log())
+                if (line.rfind("down 7A ", 0) == 0 && (line.find(letter(first), 8) == std::string::npos ||
+                                                       line.find(letter(second), 8) == std::string::npos))
+                    evidence = "the target got \"" + line + "\": F11 with a modifier the test held seen up";
+            if (evidence.empty()) return;
+            NoteRetry("the hotkey pressed over the target", evidence);
+        }
     }
 
     // After typing or going back: the target in front again.
@@ -893,7 +956,7 @@ TEST_F(HotKeyRoundTripTest, AChordWithAltIsLetGoWithoutOpeningTheTargetsMenu) {
     TFormMain& f = Prepare(TBefore::Hidden);
     TTargetProcess& target = SharedTarget();
     target.Activate();
-    PressChord(VK_SHIFT, VK_MENU);
+    PressChordOver(f, target, VK_SHIFT, VK_MENU);
     ASSERT_TRUE(PumpUntil([&] { return f.Summoned() && GetForegroundWindow() == f.Handle(); }));
     target.Clear();
     PressKey(VK_RETURN);
@@ -1060,7 +1123,7 @@ TEST_F(HotKeyRoundTripTest, ASwitchToTheFrontThatWindowsRefusesIsSaid) {
     OleInitialize(nullptr);
     {
         TLiveRegionRecorder announced;
-        PressChord();
+        PressChordOver(f, target);
         ASSERT_TRUE(PumpUntil([&] { return f.Summoned(); }));
         EXPECT_NE(GetForegroundWindow(), f.Handle());
         EXPECT_EQ(f.StatusBar->SimpleText(), "Grinpad is not in front: click it to type into Target");
