@@ -801,6 +801,20 @@ protected:
         }
     }
 
+    // A modifier key held down on the keyboard. Right after a switch to the front Wine may
+    // still take the keys' state afresh from the X display, which knows nothing of a key
+    // pressed by SendInput: only when Wine's key state shows the key up again while the test
+    // holds it, it is pressed once more, and the retry is written to the run's retry record.
+    static void HoldDown(WORD vk) {
+        for (int attempt = 1;; ++attempt) {
+            KeyDown(vk);
+            PumpThroughLoop(150);
+            if (GetAsyncKeyState(vk) < 0 || attempt == 2) return;
+            NoteRetry("a modifier key held by the test",
+                      "Wine's key state shows key " + std::to_string(vk) + " up 150 ms after the test pressed it");
+        }
+    }
+
     // After typing or going back: the target in front again.
     static bool BackInTarget(const TTargetProcess& target) {
         return PumpUntil([&] { return GetForegroundWindow() == target.window; });
@@ -976,35 +990,48 @@ TEST_F(HotKeyRoundTripTest, TypingWaitsUntilTheModifierKeysAreLetGo) {
                                      : modifier == VK_CONTROL ? "Ctrl"
                                                               : "Alt") +
                          (byDoubleClick ? ", double click" : ", Enter"));
-            Destroy();
-            TFormMain& f = Prepare(TBefore::Hidden);
-            TSendInputRecorder sent;
-            Summon(f, target);
-            const LPARAM at = MAKELPARAM(5 * 25 + 12, 12);  // wink
-            SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-            SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
-            KeyDown(modifier);
-            PumpThroughLoop(50);
-            if (byDoubleClick) {
-                SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            // False when Wine took the keys' state afresh from the display during the case
+            // and so let go of the modifier the test holds (see HoldDown).
+            auto attempt = [&]() -> bool {
+                Destroy();
+                TFormMain& f = Prepare(TBefore::Hidden);
+                TSendInputRecorder sent;
+                Summon(f, target);
+                const LPARAM at = MAKELPARAM(5 * 25 + 12, 12);  // wink
+                SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
                 SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
-            } else {
-                KeyDown(VK_RETURN);
-                KeyUp(VK_RETURN);
-            }
-            PumpThroughLoop(100);  // the keys and the click are handled by now
-            EXPECT_TRUE(sent.calls.empty()) << "typed with the modifier held";
-            EXPECT_TRUE(f.Summoned());
-            EXPECT_EQ(GetForegroundWindow(), f.Handle());
-            KeyUp(modifier);
-            EXPECT_TRUE(BackInTarget(target));
-            EXPECT_TRUE(PumpUntil([&] { return target.Text() == L"(wink)"; })) << Narrow(target.Text());
-            EXPECT_EQ(target.Chars(), PlainChars(L"(wink)"));
-            EXPECT_EQ(sent.withModifierHeld, 0);
-            EXPECT_EQ(sent.calls, (std::vector<UINT>{4u, 12u}));
-            EXPECT_EQ(f.StatusBar->SimpleText(), "Typed (wink) into Target");
-            EXPECT_EQ(target.EnterOrEscKeys(), std::vector<std::string>{});
-            Destroy();
+                HoldDown(modifier);
+                if (byDoubleClick) {
+                    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+                    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
+                } else {
+                    KeyDown(VK_RETURN);
+                    KeyUp(VK_RETURN);
+                }
+                PumpThroughLoop(100);  // the keys and the click are handled by now
+                if (GetAsyncKeyState(modifier) >= 0) {
+                    KeyUp(modifier);
+                    Destroy();
+                    return false;
+                }
+                EXPECT_TRUE(sent.calls.empty()) << "typed with the modifier held";
+                EXPECT_TRUE(f.Summoned());
+                EXPECT_EQ(GetForegroundWindow(), f.Handle());
+                KeyUp(modifier);
+                EXPECT_TRUE(BackInTarget(target));
+                EXPECT_TRUE(PumpUntil([&] { return target.Text() == L"(wink)"; })) << Narrow(target.Text());
+                EXPECT_EQ(target.Chars(), PlainChars(L"(wink)"));
+                EXPECT_EQ(sent.withModifierHeld, 0);
+                EXPECT_EQ(sent.calls, (std::vector<UINT>{4u, 12u}));
+                EXPECT_EQ(f.StatusBar->SimpleText(), "Typed (wink) into Target");
+                EXPECT_EQ(target.EnterOrEscKeys(), std::vector<std::string>{});
+                Destroy();
+                return true;
+            };
+            if (attempt()) continue;
+            NoteRetry("a case of typing with a modifier held",
+                      "Wine's key state showed the modifier up while the test held it");
+            EXPECT_TRUE(attempt()) << "Wine let go of the held modifier again";
         }
     }
 }
