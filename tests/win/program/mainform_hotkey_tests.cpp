@@ -287,8 +287,10 @@ class TSendInputRecorder {
 public:
     explicit TSendInputRecorder(std::optional<UINT> answer = std::nullopt) {
         SetSendInput([this, answer](UINT count, INPUT* inputs, int size) -> UINT {
+            const bool held = ModifierHeldNow();
+            if (calls.empty()) firstWithModifierHeld = held;
             calls.push_back(count);
-            if (ModifierHeldNow()) withModifierHeld++;
+            if (held) withModifierHeld++;
             return answer ? *answer : ::SendInput(count, inputs, size);
         });
     }
@@ -297,6 +299,7 @@ public:
     TSendInputRecorder& operator=(const TSendInputRecorder&) = delete;
     std::vector<UINT> calls;
     int withModifierHeld = 0;
+    bool firstWithModifierHeld = false;
 };
 
 // Win events of the live-region kind, as a screen reader receives them.
@@ -1009,7 +1012,8 @@ TEST_F(HotKeyRoundTripTest, TypingWaitsUntilTheModifierKeysAreLetGo) {
                     KeyUp(VK_RETURN);
                 }
                 PumpThroughLoop(100);  // the keys and the click are handled by now
-                if (GetAsyncKeyState(modifier) >= 0) {
+                // Let go meanwhile, and not by anything Grinpad sent while it was held.
+                if (GetAsyncKeyState(modifier) >= 0 && (sent.calls.empty() || !sent.firstWithModifierHeld)) {
                     KeyUp(modifier);
                     Destroy();
                     return false;
