@@ -287,10 +287,8 @@ class TSendInputRecorder {
 public:
     explicit TSendInputRecorder(std::optional<UINT> answer = std::nullopt) {
         SetSendInput([this, answer](UINT count, INPUT* inputs, int size) -> UINT {
-            const bool held = ModifierHeldNow();
-            if (calls.empty()) firstWithModifierHeld = held;
             calls.push_back(count);
-            if (held) withModifierHeld++;
+            if (ModifierHeldNow()) withModifierHeld++;
             return answer ? *answer : ::SendInput(count, inputs, size);
         });
     }
@@ -299,7 +297,6 @@ public:
     TSendInputRecorder& operator=(const TSendInputRecorder&) = delete;
     std::vector<UINT> calls;
     int withModifierHeld = 0;
-    bool firstWithModifierHeld = false;
 };
 
 // Win events of the live-region kind, as a screen reader receives them.
@@ -993,8 +990,8 @@ TEST_F(HotKeyRoundTripTest, TypingWaitsUntilTheModifierKeysAreLetGo) {
                                      : modifier == VK_CONTROL ? "Ctrl"
                                                               : "Alt") +
                          (byDoubleClick ? ", double click" : ", Enter"));
-            // False when Wine took the keys' state afresh from the display during the case
-            // and so let go of the modifier the test holds (see HoldDown).
+            // False when Wine took the keys' state afresh from the display before the click or
+            // Enter came, and so let go of the modifier the test holds (see HoldDown).
             auto attempt = [&]() -> bool {
                 Destroy();
                 TFormMain& f = Prepare(TBefore::Hidden);
@@ -1004,20 +1001,19 @@ TEST_F(HotKeyRoundTripTest, TypingWaitsUntilTheModifierKeysAreLetGo) {
                 SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
                 SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
                 HoldDown(modifier);
-                if (byDoubleClick) {
-                    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-                    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
-                } else {
-                    KeyDown(VK_RETURN);
-                    KeyUp(VK_RETURN);
-                }
-                PumpThroughLoop(100);  // the keys and the click are handled by now
-                // Let go meanwhile, and not by anything Grinpad sent while it was held.
-                if (GetAsyncKeyState(modifier) >= 0 && (sent.calls.empty() || !sent.firstWithModifierHeld)) {
+                // Held as the click or Enter comes (what Grinpad then does is its own).
+                if (GetAsyncKeyState(modifier) >= 0) {
                     KeyUp(modifier);
                     Destroy();
                     return false;
                 }
+                if (byDoubleClick) {
+                    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+                    SendMessageW(f.PaintBox->Handle(), WM_LBUTTONUP, 0, at);
+                } else {
+                    PressKey(VK_RETURN);
+                }
+                PumpThroughLoop(100);  // the keys and the click are handled by now
                 EXPECT_TRUE(sent.calls.empty()) << "typed with the modifier held";
                 EXPECT_TRUE(f.Summoned());
                 EXPECT_EQ(GetForegroundWindow(), f.Handle());
