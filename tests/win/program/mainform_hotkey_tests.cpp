@@ -801,11 +801,14 @@ protected:
         }
     }
 
-    // A modifier key held down on the keyboard. Right after a switch to the front Wine may
-    // still take the keys' state afresh from the X display, which knows nothing of a key
-    // pressed by SendInput: only when Wine's key state shows the key up again while the test
-    // holds it, it is pressed once more, and the retry is written to the run's retry record.
+    // A modifier key held down on the keyboard. After a switch to the front Wine takes the
+    // keys' state afresh from the X display (which knows nothing of a key pressed by
+    // SendInput) once the display's news of the switch are handled, as this thread handles its
+    // messages: they are let through first. Only when Wine's key state still shows the key
+    // up while the test holds it, it is pressed once more, and the retry is written to the
+    // run's retry record.
     static void HoldDown(WORD vk) {
+        PumpThroughLoop(200);
         for (int attempt = 1;; ++attempt) {
             KeyDown(vk);
             PumpThroughLoop(150);
