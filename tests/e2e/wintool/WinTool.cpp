@@ -26,7 +26,8 @@
 //                                 current page of its page control, or of its client area)
 // Acting
 //   wintool close TITLE           asks the window to close (WM_CLOSE)
-//   wintool page TITLE INDEX      turns the window's pages to page INDEX, as a click on its tab
+//   wintool page TITLE INDEX      turns the window's pages to page INDEX with a click on its
+//                                 tab, and waits until the page is current
 //   wintool click TITLE BUTTON    clicks the enabled button whose text (without "&") is BUTTON
 //                                 inside the window
 //   wintool clickcontrol TITLE CONTROL
@@ -123,37 +124,6 @@ int PrintTexts(HWND top) {
     for (HWND child : Descendants(top)) std::printf("%s\n", Escaped(TextOf(child)).c_str());
     return 0;
 }
-
-// A block of memory in another process: common controls take and fill structures by
-// pointer, which the system does not carry across processes.
-class TRemoteMemory {
-public:
-    TRemoteMemory(HWND window, SIZE_T size) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    }
-    ~TRemoteMemory() {
-        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-        if (process_) CloseHandle(process_);
-    }
-    TRemoteMemory(const TRemoteMemory&) = delete;
-    TRemoteMemory& operator=(const TRemoteMemory&) = delete;
-
-    explicit operator bool() const { return address_ != nullptr; }
-    char* At(SIZE_T offset) const { return static_cast<char*>(address_) + offset; }
-    bool Write(SIZE_T offset, const void* data, SIZE_T size) const {
-        return WriteProcessMemory(process_, At(offset), data, size, nullptr) != 0;
-    }
-    bool Read(SIZE_T offset, void* data, SIZE_T size) const {
-        return ReadProcessMemory(process_, At(offset), data, size, nullptr) != 0;
-    }
-
-private:
-    HANDLE process_ = nullptr;
-    void* address_ = nullptr;
-};
 
 constexpr int TextChars = 512;
 
@@ -439,9 +409,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"page" && four) {
         HWND top = FindTopWindow({name});
         HWND tabs = top ? FindTabControl(top) : nullptr;
-        if (!tabs) return 1;
-        TurnPage(tabs, _wtoi(argv[3]));
-        return 0;
+        return tabs && TurnPage(tabs, _wtoi(argv[3])) ? 0 : 1;
     }
     if (command == L"click" && four) {
         HWND top = FindTopWindow({name});
