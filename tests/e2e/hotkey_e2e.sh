@@ -4,7 +4,9 @@
 # display); "wi" and Enter type "(wink)" into Notepad, read back through WM_GETTEXT of its
 # edit control, with Grinpad back in the tray and the clipboard's sequence number unchanged.
 # Then the chord and Esc: back to Notepad, nothing typed. Last, a chord that another program
-# holds first: Grinpad says so, starts, and works without it.
+# holds first: Grinpad says so, starts, and works without it. Each Grinpad ends through its
+# close question, with exit code 0. That nothing was typed and the clipboard was not touched
+# is judged once Grinpad's own waits are over, and again once it has ended.
 #
 #   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WINTOOL_EXE CLIPTEXT_EXE BUILD_DIR
 #
@@ -107,7 +109,8 @@ e2e_start_windowed "$notepad_title" "$work/notepad.out" notepad.exe
 pids+=("$E2E_PID")
 e2e_wait_window "$notepad_title" visible >/dev/null || fail "Notepad did not open"
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
 grinpad_shown 0
 sleep 1
@@ -139,7 +142,17 @@ grinpad_shown 0
 expect_output "$notepad_title" "window in front" probe foreground
 expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
 expect_output "$sequence" "clipboard sequence number" probe clipseq
+# Nothing comes later either: looked at again once Grinpad's own waits are over (it waits up
+# to a second for a window to come to the front) and it answers (its status bar is read
+# through its own thread), and once more after it has ended.
+sleep 2
+probe status Grinpad >/dev/null
+expect_output "(wink)" "Notepad's text, two seconds after Esc" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number, two seconds after Esc" probe clipseq
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad.out" || fail "Grinpad did not end cleanly after its close: $E2E_EXIT_WHY"
+expect_output "(wink)" "Notepad's text, after Grinpad ended" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number, after Grinpad ended" probe clipseq
 
 # 3. Another program holds the chord first: Grinpad says so, and works without it.
 "$wine_run" "$probe_exe" hold 6 122 120 "$work/holder.log" </dev/null >/dev/null 2>&1 &
@@ -149,7 +162,8 @@ for _ in $(seq 1 75); do grep -q . "$work/holder.log" 2>/dev/null && break; slee
     fail "the holder could not take the chord: $(cat "$work/holder.log" 2>/dev/null)"
 e2e_set_options StartIconized=0
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-2.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 grinpad_shown 1
 expect_output "Ctrl+Shift+F11 is in use by another program" "status bar" probe status Grinpad
 shot hotkey-in-use.png
@@ -175,4 +189,5 @@ for _ in $(seq 1 50); do grep -q HOTKEY "$work/holder.log" && break; sleep 0.2; 
 grep -q HOTKEY "$work/holder.log" || fail "the chord did not reach the program that holds it"
 grinpad_shown 1
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad-2.out" || fail "the second Grinpad did not end cleanly after its close: $E2E_EXIT_WHY"
 echo "PASS"

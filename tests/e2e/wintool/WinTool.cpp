@@ -21,6 +21,11 @@
 //                                 no such window is left. Fails when SECONDS pass first. One
 //                                 program that looks ten times a second costs the machine far
 //                                 less than a new Wine program for every look.
+//   wintool pid TITLE             the process id of the first window whose caption starts with
+//                                 TITLE
+//   wintool ended PID SECONDS     waits until the process PID has ended (at once when there is
+//                                 no such process) and prints "exit code N"; fails when SECONDS
+//                                 pass first
 //   wintool board TITLE           "X Y": the screen position of the top-left corner of the
 //                                 emoticon board of the visible window (the top-left of the
 //                                 current page of its page control, or of its client area)
@@ -374,9 +379,26 @@ int Junk(const std::wstring& identity) {
     return taken == 0 ? 0 : 1;
 }
 
+int Ended(DWORD pid, int seconds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        std::printf("no process %lu\n", static_cast<unsigned long>(pid));
+        return 0;
+    }
+    const bool ended = WaitForSingleObject(process, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    if (ended) {
+        GetExitCodeProcess(process, &code);
+        std::printf("exit code %lu\n", static_cast<unsigned long>(code));
+    }
+    CloseHandle(process);
+    return ended ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(stderr,
-                 "usage: wintool info|wait|texts|bar|dialog|board|close|page|click|clickcontrol|press|answer|password|"
+                 "usage: wintool info|wait|texts|bar|dialog|pid|ended|board|close|page|click|clickcontrol|press|answer|"
+                 "password|"
                  "counts|cycles|hide|junk ...\n");
     return 2;
 }
@@ -402,6 +424,16 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (command == L"board" && three) return Board(name);
+    if (command == L"pid" && three) {
+        HWND top = FindTopWindow({name});
+        DWORD pid = 0;
+        if (top) GetWindowThreadProcessId(top, &pid);
+        if (pid == 0) return 1;
+        std::printf("%lu\n", static_cast<unsigned long>(pid));
+        return 0;
+    }
+    if (command == L"ended" && four)
+        return Ended(static_cast<DWORD>(std::wcstoul(name.c_str(), nullptr, 10)), _wtoi(argv[3]));
     if (command == L"close" && three) {
         HWND top = FindTopWindow({name});
         return top && PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
