@@ -48,7 +48,7 @@ trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 probe() { { "$wine_run" "$probe_exe" "$@" 2>/dev/null || true; } | tr -d '\r'; }
 # wintool info's first line for the title, or nothing while there is no such window.
 info() { { "$wine_run" "$wintool_exe" info "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
-clipboard() { { "$wine_run" "$cliptext_exe" 2>/dev/null || true; } | tr -d '\r'; }
+clipboard() { e2e_cliptext "$cliptext_exe" || true; }
 shot() { import -window root -display "$DISPLAY" "$artifacts/$1" 2>/dev/null || echo "note: no screenshot $1" >&2; }
 
 # Waits up to 15 s until the command prints exactly the text; fails with what it printed.

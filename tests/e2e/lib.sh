@@ -28,6 +28,25 @@ e2e_note_retry() {
     echo "note: retried $1; evidence: $2 (noted in $file)" >&2
 }
 
+# e2e_cliptext CLIPTEXT_EXE [set TEXT]: runs the tests' clipboard program (tests/e2e/cliptext)
+# and prints what it printed, without carriage returns; its exit status is its own. A wait of
+# its for the clipboard, which another window had open, is a retry: noted here with the
+# evidence it gives (e2e_note_retry).
+e2e_cliptext() {
+    local err out line rc=0
+    err=$(mktemp "${TMPDIR:-/tmp}/grinpad-cliptext.XXXXXX")
+    out=$("$WINE_RUN" "$@" 2>"$err") || rc=$?
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case $line in
+        "retried OpenClipboard "*) e2e_note_retry "cliptext's OpenClipboard" "$line" ;;
+        esac
+    done <"$err"
+    rm -f "$err"
+    printf '%s\n' "${out//$'\r'/}"
+    return "$rc"
+}
+
 # Wine's own words for "no window can be made in this session" (its desktop process or display
 # driver did not come up): the environment failed, not the program. Prints the first such line
 # of the log FILE; fails when there is none.
