@@ -148,6 +148,10 @@ hold_desktop() {
     rm -f "$state/desktop.pid"
     [ -f "$holder" ] || { echo "note: no desktop holder in $state; the desktop is not held open" >&2; return 0; }
     for attempt in 1 2 3; do
+        # Emptied here: the holder's own redirection empties the log only once its process
+        # runs, and until then the READY of the holder before (a session this one replaces)
+        # would be read as this one's, and the new holder stopped as one that never came up.
+        : >"$log"
         WINEDEBUG=-all,err+winediag "$(wine_cmd)" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
         for _ in $(seq 1 600); do
