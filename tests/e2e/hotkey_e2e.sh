@@ -12,6 +12,9 @@
 # zero-width joiner) and heart (with its variation selector), read back as exact UTF-16 units,
 # the clipboard again untouched. Last, a chord that another program holds first: Grinpad says
 # so, starts, and works without it.
+# Each Grinpad ends through its close question, with exit code 0. That nothing was typed and
+# the clipboard was not touched after Esc is judged once Grinpad's own waits are over, and
+# again once it has ended.
 #
 #   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WINTOOL_EXE CLIPTEXT_EXE BUILD_DIR
 #
@@ -53,7 +56,7 @@ trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 probe() { { "$wine_run" "$probe_exe" "$@" 2>/dev/null || true; } | tr -d '\r'; }
 # wintool info's first line for the title, or nothing while there is no such window.
 info() { { "$wine_run" "$wintool_exe" info "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
-clipboard() { { "$wine_run" "$cliptext_exe" 2>/dev/null || true; } | tr -d '\r'; }
+clipboard() { e2e_cliptext "$cliptext_exe" || true; }
 shot() { import -window root -display "$DISPLAY" "$artifacts/$1" 2>/dev/null || echo "note: no screenshot $1" >&2; }
 
 # Waits up to 15 s until the command prints exactly the text; fails with what it printed.
@@ -114,7 +117,8 @@ e2e_start_windowed "$notepad_title" "$work/notepad.out" notepad.exe
 pids+=("$E2E_PID")
 e2e_wait_window "$notepad_title" visible >/dev/null || fail "Notepad did not open"
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
 grinpad_shown 0
 sleep 1
@@ -146,6 +150,13 @@ grinpad_shown 0
 expect_output "$notepad_title" "window in front" probe foreground
 expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
 expect_output "$sequence" "clipboard sequence number" probe clipseq
+# Nothing comes later either: looked at again once Grinpad's own waits are over (it waits up
+# to a second for a window to come to the front) and it answers (its status bar is read
+# through its own thread), and once more after it has ended.
+sleep 2
+probe status Grinpad >/dev/null
+expect_output "(wink)" "Notepad's text, two seconds after Esc" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number, two seconds after Esc" probe clipseq
 
 # 3. The chord, then Enter held for a second (the X server repeats it): all of the press
 # stays with Grinpad, which types on its release. Notepad gets "(wink)" and no line break.
@@ -219,12 +230,16 @@ grinpad_shown 0
 expect_output "$wink_chars"$'\n'"$wink_chars" "what the target received" received
 "$wine_run" "$wintool_exe" close "$target_title" >/dev/null 2>&1 || true
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad.out" || fail "Grinpad did not end cleanly after its close: $E2E_EXIT_WHY"
+expect_output "(wink)(wink)" "Notepad's text, after Grinpad ended" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number, after Grinpad ended" probe clipseq
 
 # 6. InsertAs stored as 1: the chord, "wh", Enter types whew's emoji after "(wink)(wink)"; the chord,
 # "hea", Enter types heart's.
 e2e_set_options InsertAs=1 || fail "could not set InsertAs"
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-emoji.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
 grinpad_shown 0
 sleep 1
@@ -252,6 +267,7 @@ grinpad_shown 0
 expect_output "$sequence" "clipboard sequence number" probe clipseq
 shot hotkey-emoji.png
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad-emoji.out" || fail "the Grinpad with emoji did not end cleanly after its close: $E2E_EXIT_WHY"
 
 # 7. Another program holds the chord first: Grinpad says so, and works without it.
 "$wine_run" "$probe_exe" hold 6 122 120 "$work/holder.log" </dev/null >/dev/null 2>&1 &
@@ -261,7 +277,8 @@ for _ in $(seq 1 75); do grep -q . "$work/holder.log" 2>/dev/null && break; slee
     fail "the holder could not take the chord: $(cat "$work/holder.log" 2>/dev/null)"
 e2e_set_options StartIconized=0 InsertAs=0
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-2.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 grinpad_shown 1
 expect_output "Ctrl+Shift+F11 is in use by another program" "status bar" probe status Grinpad
 shot hotkey-in-use.png
@@ -287,4 +304,5 @@ for _ in $(seq 1 50); do grep -q HOTKEY "$work/holder.log" && break; sleep 0.2; 
 grep -q HOTKEY "$work/holder.log" || fail "the chord did not reach the program that holds it"
 grinpad_shown 1
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad-2.out" || fail "the second Grinpad did not end cleanly after its close: $E2E_EXIT_WHY"
 echo "PASS"

@@ -264,6 +264,9 @@ TEST_F(ControlsTest, WindowsAreMadeAtTheirFinalBoundsAndNotMovedAgain) {
     const TRect bar = s.bar->BoundsRect();
     EXPECT_EQ(s.panel->BoundsRect(), (TRect{0, 0, 500, 300 - bar.Height}));
     const TRect page = s.second->BoundsRect();
+    const RECT display = TabDisplayArea(s.pages->Handle());
+    EXPECT_EQ(page, (TRect{display.left, display.top, display.right - display.left, display.bottom - display.top}))
+        << "the page fills the tab control's display area";
     EXPECT_EQ(s.box->BoundsRect(), (TRect{6, 6, page.Width - 12, page.Height - 12}));
     const TRect label = s.label->BoundsRect();
     EXPECT_EQ(label.Left + label.Width, s.box->ClientWidth() - 88) << "stretched with the box";
