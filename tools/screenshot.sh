@@ -2,7 +2,7 @@
 # Pictures of the built Grinpad.exe, taken under Wine on the build's private Xvfb display.
 #   tools/screenshot.sh BUILD_DIR OUTPUT.png [SHOT]   one picture: SHOT is one of the list below
 #                                                     ("main", the default, "tools", "about",
-#                                                     "summoned")
+#                                                     "summoned", "emoji", "dpi144")
 #   tools/screenshot.sh --all BUILD_DIR [FOLDER]      every picture of the list, each into the
 #                                                     file the list names in FOLDER (by default
 #                                                     docs/ of this tree: the README's pictures)
@@ -16,19 +16,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 # The pictures: the shot's name, the file --all writes it to, what it shows. The shot NAME is
-# made by the function shot_NAME below. To add one, add its line and its function; for example
-# - the emoji choice: a shot that starts Grinpad with the setting that hands over emoji
-#   (start_grinpad NAME=VALUE), turns to the Tools page and picks the group that holds the
-#   choice, as shot_tools picks the Hotkey group;
-# - a window at 144 DPI: a shot that writes LogPixels=144 (REG_DWORD) under
-#   HKCU\Control Panel\Desktop, starts a new Wine session (e2e_new_session: a DPI takes effect
-#   for programs started after the server was), takes the Main page as shot_main does, and
-#   then deletes the value and starts a new session again (both also when it fails).
+# made by the function shot_NAME below; to add one, add its line and its function. A shot
+# starts Grinpad with the settings it needs (start_grinpad NAME=VALUE) and checks what the
+# window shows before it takes the picture; one at another screen scale starts the Wine
+# session again at that DPI (in_session_at_dpi) and goes back afterwards.
 SHOTS=(
     "main      grinpad.png         the Main page, the status bar naming the picture pointed at"
     "tools     grinpad-tools.png   the Tools page with its Hotkey group"
     "about     grinpad-about.png   the About page, its credits caught mid-scroll"
     "summoned  grinpad-hotkey.png  brought up by the hotkey over Wine's Notepad, a picture chosen"
+    "emoji     grinpad-emoji.png   the Tools page's Insert As group set to the emoji, the status bar naming one"
+    "dpi144    grinpad-144dpi.png  the Main page at 150 % (144 DPI), as shot main"
 )
 
 usage() {
@@ -111,6 +109,28 @@ dword() { printf '"%s"=dword:%08x' "$1" "$2"; }
 scaled() { echo $((($1 * ${GRINPAD_WINE_DPI:-96} + 48) / 96)); }
 cell=$(scaled 25)
 
+# in_session_at_dpi DPI COMMAND...: runs the command in the Wine session started again at that
+# DPI (the harness writes the prefix's LogPixels and starts the session afresh, since Wine takes
+# a DPI only at a session's start), then goes back to the DPI the tool was started at, also when
+# the command failed.
+in_session_at_dpi() {
+    local dpi=$1 before=${GRINPAD_WINE_DPI-} had=${GRINPAD_WINE_DPI+set} rc=0
+    shift
+    export GRINPAD_WINE_DPI=$dpi
+    cell=$(scaled 25)
+    if e2e_session; then
+        # A desktop that has only just started may not have drawn itself yet.
+        sleep 2
+        "$@" || rc=1
+    else
+        rc=1
+    fi
+    if [ "$had" = set ]; then GRINPAD_WINE_DPI=$before; else unset GRINPAD_WINE_DPI; fi
+    cell=$(scaled 25)
+    e2e_session || { echo "the Wine session did not come back at ${GRINPAD_WINE_DPI:-96} DPI" >&2; rc=1; }
+    return "$rc"
+}
+
 # start_grinpad [NAME=VALUE...]: Grinpad with no settings but these options, shown unless
 # StartIconized=1 is among them. Sets grinpad_pid, and (when shown) left top right bottom of
 # its window and bx by of its board's top-left corner.
@@ -174,6 +194,16 @@ capture() {
         -define png:exclude-chunk=date,time "$1" || { echo "no picture taken of the desktop" >&2; return 1; }
 }
 
+# capture_grinpad OUT: Grinpad's window as it is now (its rectangle read again here, since the
+# window may still have been taking its size when it was first shown).
+capture_grinpad() {
+    local line
+    sleep 1
+    line=$(e2e_wait_window "Grinpad " visible) || { echo "Grinpad's window is not shown" >&2; return 1; }
+    read -r _ _ _ _ _ left top right bottom _ <<<"$line"
+    capture "$1" "$left" "$top" "$right" "$bottom"
+}
+
 # ---- the shots: each writes its picture to $1 -----------------------------------------------
 
 shot_main() {
@@ -182,21 +212,43 @@ shot_main() {
     xdotool mousemove --window "$desktop" $((bx + 5 * cell + cell / 2)) $((by + cell / 2)) || return 1
     shows 0 "Drag and drop (wink) emoticon to Skype chat" ||
         { echo "the status bar does not name the picture pointed at" >&2; return 1; }
-    capture "$1" "$left" "$top" "$right" "$bottom" || return 1
+    capture_grinpad "$1" || return 1
     end_grinpad || return 1
+}
+
+# tools_group ITEM: turns to the Tools page by a click on its tab (right of the first) and clicks
+# item ITEM (from 0) of the list at its left (13 pixels an item, below the list's top edge 8
+# pixels down the page); then the pointer goes off the window.
+tools_group() {
+    click $((bx + $(scaled 55))) $((by - $(scaled 12))) || return 1
+    shows 1 || { echo "the Tools page was not shown" >&2; return 1; }
+    click $((bx + $(scaled 30))) $((by + $(scaled $((8 + $1 * 13 + 6))))) || return 1
+    xdotool mousemove --window "$desktop" 5 5
 }
 
 shot_tools() {
     start_grinpad || return 1
-    # The second tab sits right of the first; then the list's last item, "Hotkey" (13 pixels
-    # an item, below the list's top edge 8 pixels down the page), and the pointer off the window.
-    click $((bx + $(scaled 55))) $((by - $(scaled 12))) || return 1
-    shows 1 || { echo "the Tools page was not shown" >&2; return 1; }
-    click $((bx + $(scaled 30))) $((by + $(scaled $((8 + 5 * 13 + 6))))) || return 1
-    xdotool mousemove --window "$desktop" 5 5 || return 1
-    capture "$1" "$left" "$top" "$right" "$bottom" || return 1
+    # "Hotkey", the list's sixth item.
+    tools_group 5 || return 1
+    capture_grinpad "$1" || return 1
     end_grinpad || return 1
 }
+
+shot_emoji() {
+    local status="Drag and drop the (wink) emoji"
+    # Grinpad set to hand over the emoji; pointing at the wink names it so in the status bar,
+    # which keeps that text on the Tools page, where "Insert As", the list's last item, shows
+    # the choice.
+    start_grinpad InsertAs=1 || return 1
+    xdotool mousemove --window "$desktop" $((bx + 5 * cell + cell / 2)) $((by + cell / 2)) || return 1
+    shows 0 "$status" || { echo "the status bar does not name the emoji pointed at" >&2; return 1; }
+    tools_group 6 || return 1
+    shows 1 "$status" || { echo "the Tools page's status bar does not name the emoji" >&2; return 1; }
+    capture_grinpad "$1" || return 1
+    end_grinpad || return 1
+}
+
+shot_dpi144() { in_session_at_dpi 144 shot_main "$1"; }
 
 shot_about() {
     start_grinpad || return 1
@@ -205,7 +257,7 @@ shot_about() {
     xdotool mousemove --window "$desktop" 5 5 || return 1
     shows 2 || { echo "the About page was not shown" >&2; return 1; }
     sleep "${ABOUT_SCROLL_SECONDS:-5}"
-    capture "$1" "$left" "$top" "$right" "$bottom" || return 1
+    capture_grinpad "$1" || return 1
     end_grinpad || return 1
 }
 
