@@ -3,6 +3,10 @@
 // AnimateMessage, it starts the least a 30-frames-a-second animation needs: a 33 ms timer
 // that moves a line of text in an off-screen bitmap and repaints the area, as large as the
 // About page's credits, by one copy. That is the floor for the About page.
+//
+// With GRINPAD_PROFILE naming a file it writes the end of each of its start-up steps there
+// in the form of Grinpad's own start-up profile (bench/profile.sh), so that the two can be
+// compared step by step; without it, it reads one environment variable and nothing else.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -11,6 +15,41 @@
 #include <iterator>
 
 namespace {
+
+// The start-up profile: milliseconds since the process was created, since the step before.
+HANDLE profile = INVALID_HANDLE_VALUE;
+double profileBase = 0, profileLast = 0;
+LARGE_INTEGER profileOrigin{}, profileFrequency{};
+
+void ProfileMark(const char* step) {
+    if (profile == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    const double now = profileBase + static_cast<double>(t.QuadPart - profileOrigin.QuadPart) * 1000.0 /
+                                         static_cast<double>(profileFrequency.QuadPart);
+    char line[160];
+    const int length = wsprintfA(line, "%d.%d %d.%d  %s\r\n", static_cast<int>(now), static_cast<int>(now * 10) % 10,
+                                 static_cast<int>(now - profileLast), static_cast<int>((now - profileLast) * 10) % 10, step);
+    profileLast = now;
+    DWORD written = 0;
+    WriteFile(profile, line, static_cast<DWORD>(length), &written, nullptr);
+}
+
+void ProfileStart() {
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableW(L"GRINPAD_PROFILE", path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) return;
+    profile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (profile == INVALID_HANDLE_VALUE) return;
+    QueryPerformanceFrequency(&profileFrequency);
+    QueryPerformanceCounter(&profileOrigin);
+    FILETIME created{}, exited{}, kernel{}, user{}, now{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    auto ticks = [](FILETIME t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    profileBase = static_cast<double>(static_cast<LONGLONG>(ticks(now) - ticks(created))) / 10000.0;
+    ProfileMark("program entry (DLLs loaded, static initialisation)");
+}
 
 constexpr UINT TrayMessage = WM_APP + 1;
 constexpr UINT AnimateMessage = WM_APP + 2;
@@ -78,8 +117,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ProfileStart();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    ProfileMark("common controls initialised");
 
     HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED));
@@ -98,6 +139,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (!hwnd) return 1;
     statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, hwnd,
                                 nullptr, instance, nullptr);
+    ProfileMark("window and status bar made");
 
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
@@ -108,11 +150,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     data.hIcon = icon;
     lstrcpynW(data.szTip, L"Floor", static_cast<int>(std::size(data.szTip)));
     Shell_NotifyIconW(NIM_ADD, &data);
+    ProfileMark("tray icon");
 
     ShowWindow(hwnd, show);
+    ProfileMark("window shown");
     UpdateWindow(hwnd);
+    ProfileMark("painted");
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    bool idleMarked = false;
+    for (;;) {
+        if (!idleMarked && profile != INVALID_HANDLE_VALUE && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            idleMarked = true;
+            ProfileMark("painted, message loop idle");
+        }
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -37,8 +37,11 @@ int TApplication::Run() {
 
 void TApplication::ProcessMessage(MSG& msg) {
     if (MainForm && MainForm->IsShortCut(msg)) return;
+    // The dialog keys (Tab, arrows, Enter, Esc, mnemonics) are keyboard messages; for any
+    // other message the dialog manager only dispatches it, after asking the window manager
+    // whether it belongs to the window, which costs a round trip per timer tick and paint.
     HWND main = MainFormHandle();
-    if (main && IsDialogMessageW(main, &msg)) return;
+    if (main && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && IsDialogMessageW(main, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
