@@ -17,8 +17,8 @@
 
 #include "BoardGeometry.h"
 #include "BoardPainter.h"
+#include "BoardPictures.h"
 #include "Controls.h"
-#include "ResourceIds.h"
 #include "Timing.h"
 
 using namespace grinpad;
@@ -35,12 +35,9 @@ double Median(std::vector<double> values) {
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 2000;
     InitCommonControls();
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(IDR_EMOTICONS), MAKEINTRESOURCEW(RT_GRINPAD_DATA));
-    if (!info) return 1;
-    const auto* block = static_cast<const unsigned char*>(LockResource(LoadResource(module, info)));
-    TImageList images(24, 24);
-    images.LoadFromBlock(block, SizeofResource(module, info));
+    // The program's own 24-pixel pictures, as it loads them.
+    const std::unique_ptr<TImageList> pictures = MakeBoardPictures(PictureSide);
+    const TImageList& images = *pictures;
 
     // The board at its stored size: 19 columns, six rows.
     const int width = 475, height = 150;

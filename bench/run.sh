@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Measures Grinpad against the floor (a window with a status bar and a tray icon, nothing
 # else), side by side under the same Wine and Xvfb, and prints figures and ratios.
-#   bench/run.sh [--quick] [BUILD_DIR]
+#   bench/run.sh [--quick] [--dpi DPI] [BUILD_DIR]
 # BUILD_DIR is a Windows build (default build/windows; built here when missing). --quick
 # runs 3 pairs with 2-second idle periods, to check that the benchmark works; the full run
-# takes 10 pairs with 10-second idle periods. The last lines have one figure each:
+# takes 10 pairs with 10-second idle periods. --dpi runs both programs on a screen of that DPI
+# (144 for 150 %): the Wine session is started at it (GRINPAD_WINE_DPI, tests/wine/harness.sh).
+# The last lines have one figure each:
 #   NAME: grinpad=… baseline=… ratio=…
 # with the medians of each program and the median of the pairwise ratios (the About page's
 # share also with its range), then "retries: grinpad=N baseline=M".
@@ -26,6 +28,10 @@ if [ "${1:-}" = --quick ]; then
     idle=2
     quick=1
     shift
+fi
+if [ "${1:-}" = --dpi ]; then
+    export GRINPAD_WINE_DPI=${2:?--dpi takes a DPI, such as 144}
+    shift 2
 fi
 BUILD_DIR=${1:-$root/build/windows}
 if [ ! -f "$BUILD_DIR/bench/benchmeasure.exe" ] || [ ! -f "$BUILD_DIR/src/win/Grinpad.exe" ]; then

@@ -6,6 +6,8 @@
 ;   ABOUT_URL    the product's home page (may be empty)
 ;   PAYLOAD      folder holding Grinpad.exe and the licence texts to install
 ;   ICON         the program's icon, also used by the setup and the uninstaller
+;   SIDE_PICTURE the 164 x 314 picture at the side of the Finish pages of the setup and the
+;                uninstaller (resources/setup-side.bmp, drawn by tools/make_setup_picture.py)
 ;   OUTFILE      the setup program to write
 ;   SIGNER       (optional) a command that signs the file named by its argument in place
 ;
@@ -97,6 +99,8 @@ Var RemoveSettingsBox
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
 !define MUI_ABORTWARNING
 
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave

@@ -4,10 +4,15 @@
 #                  [--makensis PATH] [--publisher TEXT] [--url ADDRESS] [--work DIR]
 #                  [--sign-cert CERT --sign-key KEY [--sign-pass-file FILE]
 #                   [--timestamp-url ADDRESS]]
+#                  [--winget DIR --download-url FOLDER_ADDRESS [--license TEXT]
+#                   [--winget-id PUBLISHER.PACKAGE]]
 # With a certificate and key (PEM or DER; the key's passphrase, if any, in a file), Grinpad.exe,
 # the uninstaller and the setup are signed with Authenticode by sign.sh, and counter-signed by
 # the time-stamp server at --timestamp-url when one is given. Without them nothing is signed
 # and two builds of the same sources give the same setup, byte for byte.
+# With --winget, the winget manifest of the setup as built (signed, if it is) is written under
+# DIR/manifests/ by tools/write_winget_manifest.py: the setup is published in the folder at
+# --download-url, and --license is the licence winget shows (default "Proprietary").
 # The script works in a folder of its own that it makes inside DIR (by default next to the
 # setup) and removes afterwards; nothing else in DIR is touched.
 set -euo pipefail
@@ -16,6 +21,7 @@ root=$(cd "$here/.." && pwd)
 
 exe= version= out= makensis=makensis publisher=Grinpad url= workdir=
 cert= key= passfile= tsurl=
+winget= download_url= license=Proprietary winget_id=
 while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "build-setup.sh: $1 needs a value" >&2; exit 2; }
     case $1 in
@@ -30,6 +36,10 @@ while [ $# -gt 0 ]; do
     --sign-key) key=$2 ;;
     --sign-pass-file) passfile=$2 ;;
     --timestamp-url) tsurl=$2 ;;
+    --winget) winget=$2 ;;
+    --download-url) download_url=$2 ;;
+    --license) license=$2 ;;
+    --winget-id) winget_id=$2 ;;
     *) echo "build-setup.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -41,6 +51,7 @@ if [ -n "$cert" ] || [ -n "$key" ]; then
 elif [ -n "$tsurl" ]; then
     echo "build-setup.sh: --timestamp-url needs a certificate to sign with" >&2; exit 2
 fi
+[ -z "$winget" ] || [ -n "$download_url" ] || { echo "build-setup.sh: --winget needs the --download-url of the setup's folder" >&2; exit 2; }
 
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 out=$(absolute "$out")
@@ -62,6 +73,7 @@ defines=(
     "-DABOUT_URL=$url"
     "-DPAYLOAD=$work/payload"
     "-DICON=$root/resources/grinpad.ico"
+    "-DSIDE_PICTURE=$root/resources/setup-side.bmp"
     "-DOUTFILE=$out"
 )
 if [ -n "$cert" ]; then
@@ -74,3 +86,10 @@ fi
 # makensis writes its own temporary files: keep them out of shared folders.
 TMPDIR=$work "$makensis" -V2 -WX -INPUTCHARSET UTF8 "${defines[@]}" "$here/Grinpad.nsi"
 echo "setup written: $out"
+if [ -n "$winget" ]; then
+    mkdir -p "$winget"
+    python3 "$root/tools/write_winget_manifest.py" --setup "$out" --version "$version" --publisher "$publisher" \
+        --home-page "$url" --download-url "$download_url" --license "$license" --package-id "$winget_id" \
+        --nsi "$here/Grinpad.nsi" --out "$winget" ||
+        { rm -f "$out"; echo "build-setup.sh: no winget manifest could be written; the setup is removed" >&2; exit 1; }
+fi

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset windows
-cmake --build --preset windows --target Grinpad wintool
+# desktopholder keeps the Wine desktop of the screenshot's private display open.
+cmake --build --preset windows --target Grinpad wintool desktopholder
 
 exe=build/windows/src/win/Grinpad.exe
 if [ -n "${DISPLAY:-}" ]; then

@@ -147,7 +147,7 @@ group=(-FS wine -FC wine)
 wine_first() {
     local state=build/windows/wine
     if phase "wine: session start" tests/wine/harness.sh start "$state"; then
-        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session|second'
+        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session|second|dpi'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
         [ "$two_sessions" = 1 ] || wine_load "wine"
     fi
@@ -158,7 +158,14 @@ wine_load() {
     phase "$1: end-to-end tests (label second)" win second "${group[@]}" -L second
     phase "$1: faults and load" win stress "${group[@]}" -L stress
     phase "$1: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
+    # The screen-scale cases, one DPI after the other in this session (the harness starts it
+    # again at each, GRINPAD_WINE_DPI): the layout and a screenshot at each, and at 144 the
+    # real program by real input (label dpi144).
+    phase "$1: screen scale 120 DPI" dpi_group 120 '^dpi$'
+    phase "$1: screen scale 144 DPI" dpi_group 144 '^dpi'
+    phase "$1: screen scale 192 DPI" dpi_group 192 '^dpi$'
 }
+dpi_group() { GRINPAD_WINE_DPI=$1 win "dpi-$1" "${group[@]}" -L "$2"; }
 wine_second() {
     ip link set lo up
     export GRINPAD_WINE_STATE=$root/build/windows/wine-2

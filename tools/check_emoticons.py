@@ -157,6 +157,34 @@ def check_rebuild(data, png_dir):
             "/usr/bin/python3 tools/make_emoticons.py --from-pngs" % where]
 
 
+STRIP_PATH = os.path.join(ROOT, "resources", "emoticons-24.png")
+LARGE_PATH = os.path.join(ROOT, "resources", "emoticons-48.png")
+
+
+def check_program_strips(data):
+    """The strips the program carries: the 24 px one pixel for pixel the block, the 48 px one
+    114 pictures of 48 x 48."""
+    faults = []
+    if not os.path.exists(STRIP_PATH) or len(data) != BLOCK_BYTES:
+        return faults if len(data) != BLOCK_BYTES else ["%s is missing" % STRIP_PATH]
+    with Image.open(STRIP_PATH) as im:
+        im.load()
+        strip = im.convert("RGBA")
+    if strip.size != (SIDE * COUNT, SIDE):
+        return ["%s is %dx%d, expected %dx%d" % (STRIP_PATH, strip.size[0], strip.size[1], SIDE * COUNT, SIDE)]
+    pixels = strip.load()
+    for i in range(COUNT):
+        for p in range(SIDE * SIDE):
+            b, g, r, a = data[HEADER_BYTES + i * PICTURE_BYTES + 4 * p:HEADER_BYTES + i * PICTURE_BYTES + 4 * p + 4]
+            if pixels[i * SIDE + p % SIDE, p // SIDE] != (r, g, b, a):
+                return ["%s differs from the block at picture %d; run "
+                        "/usr/bin/python3 tools/make_emoticons.py --from-pngs" % (STRIP_PATH, i)]
+    with Image.open(LARGE_PATH) as im:
+        if im.size != (48 * COUNT, 48):
+            faults.append("%s is %dx%d, expected %dx48" % (LARGE_PATH, im.size[0], im.size[1], 48 * COUNT))
+    return faults
+
+
 def check(block_path, png_dir):
     """All faults of the block and the pictures, as messages; empty when all is well."""
     with open(block_path, "rb") as f:
@@ -165,6 +193,8 @@ def check(block_path, png_dir):
     faults += check_png_folder(png_dir)
     faults += check_generator_table()
     faults += check_rebuild(data, png_dir)
+    if block_path == BLOCK_PATH:
+        faults += check_program_strips(data)
     return faults
 
 

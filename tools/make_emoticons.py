@@ -1,14 +1,30 @@
 #!/usr/bin/python3
 """Makes the 114 emoticon pictures and the picture block the program carries.
 
+The catalogue (index, code, the emoji each picture is drawn from, its name and a fallback) is
+read from resources/emoticons.tsv, which the build also makes the program's emoji table of.
+
 Full mode (the default) installs the npm package emoji-datasource-google into a scratch
 folder, takes its 64 px Noto Color Emoji images, crops all of them with one shared square
 box, scales them to 24 x 24 and cuts the alpha to fully opaque or fully transparent.  It
 writes resources/emoticons/NNN-code.png, one reviewable picture per index, and then builds
-resources/emoticons.bin from those PNGs.
+resources/emoticons.bin from those PNGs.  A picture that had to be drawn from its fallback
+sequence gets that sequence (and its name) as its emoji in resources/emoticons.tsv.
+
+It also writes the pictures at the larger size that screens at 200 % take,
+resources/emoticons-48.png: one strip of the 114 pictures, 48 x 48 each, side by side in index
+order, made from the same 64 px images with the same crop box (Lanczos in premultiplied alpha)
+and keeping their smooth edges.  The program makes every size between 24 and 48 from this
+strip, never from the 24 px pictures.  With --reference it writes the wink picture made
+straight from its 64 px image at 36 x 36 (tests/assets/wink-36-from-source.png), which the
+pixel test of the board at 150 % compares with what the program drew.
+
+The program carries the block's pixels compressed: resources/emoticons-24.png, the 114
+pictures of the block side by side in index order, pixel for pixel the block (both are
+written from the same pictures, in both modes).
 
 --from-pngs builds resources/emoticons.bin from the committed PNGs alone, so a picture that
-was replaced by hand reaches the block without npm.
+was replaced by hand reaches the block without npm (the 48 px strip is left as it is).
 
 Block layout, integers little-endian:
     "Li" | count u32 | width u32 | height u32 | count x height x width pixels (B, G, R, A)
@@ -32,6 +48,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "resources")
 PNG_DIR = os.path.join(RESOURCES, "emoticons")
 BLOCK_PATH = os.path.join(RESOURCES, "emoticons.bin")
+LARGE_PATH = os.path.join(RESOURCES, "emoticons-48.png")
+STRIP_PATH = os.path.join(RESOURCES, "emoticons-24.png")
+REFERENCE_PATH = os.path.join(ROOT, "tests", "assets", "wink-36-from-source.png")
 NOTICE_PATH = os.path.join(RESOURCES, "NOTICE-emoticons.txt")
 DEFAULT_WORK_DIR = os.path.join(ROOT, "build", "emoji-source")
 
@@ -42,6 +61,9 @@ SOURCE_SUBDIR = os.path.join("img", "google", "64")
 SIGNATURE = b"Li"
 SIDE = 24
 PICTURE_BYTES = SIDE * SIDE * 4
+LARGE_SIDE = 48
+REFERENCE_SIDE = 36
+REFERENCE_INDEX = 5  # wink
 HEADER = struct.Struct("<2sIII")
 
 # Alpha (0..255) at and above which a scaled pixel becomes opaque.  About 0.3 coverage keeps
@@ -49,124 +71,57 @@ HEADER = struct.Struct("<2sIII")
 # fringe that Lanczos leaves around round shapes.
 ALPHA_CUTOFF = 80
 
+# The catalogue, one row per index, read from resources/emoticons.tsv: the file that the
+# program's emoji table is also made from, so that a picture and the emoji handed over for
+# it cannot drift apart.
+DATA_PATH = os.path.join(RESOURCES, "emoticons.tsv")
+DATA_FIELDS = ("index", "code", "emoji", "name", "fallback", "fallback name")
+
+
+class EmoticonError(Exception):
+    """A picture, the block or the catalogue does not have the form the program needs."""
+
+
+def read_emoticon_data(path=DATA_PATH):
+    """The rows of the catalogue in index order, each a dict of DATA_FIELDS.
+
+    Lines starting with "#" are comments; a row has four fields, or six with a fallback.
+    """
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) not in (4, 6):
+                raise EmoticonError("%s:%d: %d fields, expected 4 or 6" % (path, number, len(fields)))
+            row = dict(zip(DATA_FIELDS, fields + [""] * (len(DATA_FIELDS) - len(fields))))
+            if row["index"] != str(len(rows)):
+                raise EmoticonError("%s:%d: index %s, expected %d" % (path, number, row["index"], len(rows)))
+            rows.append(row)
+    return rows
+
+
+def write_emoticon_data(path, rows):
+    """Writes the rows back under the file's own comment lines."""
+    with open(path, encoding="utf-8") as f:
+        comments = [line for line in f if line.startswith("#")]
+    lines = []
+    for row in rows:
+        fields = [row[name] for name in DATA_FIELDS]
+        lines.append("\t".join(fields if fields[4] else fields[:4]) + "\n")
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.writelines(comments + lines)
+    os.replace(tmp, path)
+
+
+ROWS = read_emoticon_data()
+
 # Index order is the program's catalogue order: (code, code points, fallback code points).
 # The fallback is used only when the package has no image for the first sequence.
-EMOTICONS = [
-    ("smile", "1F642", ""),
-    ("sad", "1F641", ""),
-    ("laugh", "1F606", ""),
-    ("cool", "1F60E", ""),
-    ("surprised", "1F62E", ""),
-    ("wink", "1F609", ""),
-    ("cry", "1F62D", ""),
-    ("sweat", "1F613", ""),
-    ("speechless", "1F610", ""),
-    ("kiss", "1F618", ""),
-    ("tongueout", "1F61B", ""),
-    ("blush", "1F60A", ""),
-    ("wonder", "1F928", ""),
-    ("sleepy", "1F62A", ""),
-    ("dull", "1F611", ""),
-    ("inlove", "1F60D", ""),
-    ("eg", "1F608", ""),
-    ("fingerscrossed", "1F91E", ""),
-    ("yawn", "1F971", ""),
-    ("puke", "1F92E", ""),
-    ("doh", "1F616", ""),
-    ("angry", "1F620", ""),
-    ("wasntme", "1F644", ""),
-    ("party", "1F973", ""),
-    ("worry", "1F61F", ""),
-    ("mmm", "1F60B", ""),
-    ("nerdy", "1F913", ""),
-    ("lipssealed", "1F910", ""),
-    ("hi", "1F44B", ""),
-    ("facepalm", "1F926", ""),
-    ("devil", "1F47F", ""),
-    ("angel", "1F607", ""),
-    ("envy", "1F612", ""),
-    ("wait", "261D FE0F", ""),
-    ("hug", "1F917", ""),
-    ("makeup", "1F484", ""),
-    ("giggle", "1F92D", ""),
-    ("clap", "1F44F", ""),
-    ("think", "1F914", ""),
-    ("bow", "1F647", ""),
-    ("rofl", "1F923", ""),
-    ("whew", "1F62E 200D 1F4A8", "1F605"),
-    ("happy", "1F604", ""),
-    ("smirk", "1F60F", ""),
-    ("nod", "1F642 200D 2195 FE0F", "1F646"),
-    ("shake", "1F642 200D 2194 FE0F", "1F645"),
-    ("waiting", "23F3", ""),
-    ("emo", "1F614", ""),
-    ("yes", "1F44D", ""),
-    ("no", "1F44E", ""),
-    ("handshake", "1F91D", ""),
-    ("highfive", "1F64C", ""),
-    ("heart", "2764 FE0F", ""),
-    ("lalala", "1F649", ""),
-    ("heidy", "1F43F FE0F", ""),
-    ("flower", "1F337", ""),
-    ("rain", "1F327 FE0F", ""),
-    ("sun", "2600 FE0F", ""),
-    ("tumbleweed", "1F335", ""),
-    ("music", "1F3B5", ""),
-    ("bandit", "1F9B9", ""),
-    ("tmi", "1F648", ""),
-    ("coffee", "2615", ""),
-    ("pizza", "1F355", ""),
-    ("cash", "1F4B0", ""),
-    ("muscle", "1F4AA", ""),
-    ("cake", "1F382", ""),
-    ("beer", "1F37A", ""),
-    ("drink", "1F378", ""),
-    ("dance", "1F483", ""),
-    ("ninja", "1F977", ""),
-    ("star", "2B50", ""),
-    ("mooning", "1F351", ""),
-    ("finger", "1FAF5", ""),
-    ("movie", "1F3AC", ""),
-    ("smoke", "1F6AC", ""),
-    ("toivo", "1F9AE", ""),
-    ("rock", "1F918", ""),
-    ("headbang", "1F915", ""),
-    ("poolparty", "1F3CA", ""),
-    ("swear", "1F92C", ""),
-    ("bug", "1F41B", ""),
-    ("fubar", "1F92F", ""),
-    ("phone", "1F4F1", ""),
-    ("drunk", "1F974", ""),
-    ("call", "1F4DE", ""),
-    ("brokenheart", "1F494", ""),
-    ("talk", "1F5E3 FE0F", ""),
-    ("time", "23F0", ""),
-    ("punch", "1F44A", ""),
-    ("wfh", "1F3E0", ""),
-    ("skype", "1F4AC", ""),
-    ("mail", "2709 FE0F", ""),
-    ("zilmer", "1F9D1", ""),
-    ("hollest", "1F9D4", ""),
-    ("oliver", "1F471", ""),
-    ("soccer", "26BD", ""),
-    ("talktothehand", "270B", ""),
-    ("dog", "1F436", ""),
-    ("shielddeflect", "1F6E1 FE0F", ""),
-    ("idea", "1F4A1", ""),
-    ("sheep", "1F411", ""),
-    ("blackwidow", "1F577 FE0F", ""),
-    ("bike", "1F6B2", ""),
-    ("nickfury", "1F576 FE0F", ""),
-    ("bucky", "1F9BE", ""),
-    ("cat", "1F431", ""),
-    ("captain", "1F9B8", ""),
-    ("anger", "1F621", ""),
-    ("disgust", "1F922", ""),
-    ("fear", "1F631", ""),
-    ("joy", "1F602", ""),
-    ("sadness", "1F622", ""),
-    ("rainbow", "1F308", ""),
-]
+EMOTICONS = [(row["code"], row["emoji"], row["fallback"]) for row in ROWS]
 
 CODES = [code for code, _, _ in EMOTICONS]
 
@@ -174,10 +129,6 @@ try:
     LANCZOS = Image.Resampling.LANCZOS
 except AttributeError:  # Pillow before 9.1
     LANCZOS = Image.LANCZOS
-
-
-class EmoticonError(Exception):
-    """A picture or the block does not have the form the program needs."""
 
 
 def picture_file_name(index, code):
@@ -226,14 +177,27 @@ def encode_block(pictures):
     return bytes(out)
 
 
-def build_block_from_pngs(png_dir, block_path):
-    """Reads the 114 pictures NNN-code.png from png_dir and writes the block to block_path."""
+def strip_image(pictures):
+    """The pictures side by side in index order, as one RGBA image (transparent pixels white)."""
+    strip = Image.new("RGBA", (SIDE * len(pictures), SIDE))
+    for index, pixels in enumerate(pictures):
+        im = Image.new("RGBA", (SIDE, SIDE))
+        im.putdata(pixels)
+        strip.paste(im, (index * SIDE, 0))
+    return strip
+
+
+def build_block_from_pngs(png_dir, block_path, strip_path=None):
+    """Reads the 114 pictures NNN-code.png from png_dir and writes the block to block_path
+    (and the same pixels as one PNG strip to strip_path)."""
     pictures = [read_picture_png(os.path.join(png_dir, name)) for name in picture_file_names()]
     data = encode_block(pictures)
     tmp = block_path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(data)
     os.replace(tmp, block_path)
+    if strip_path:
+        strip_image(pictures).save(strip_path, format="PNG", optimize=True)
     return data
 
 
@@ -270,13 +234,14 @@ def candidate_file_names(codepoints):
 
 
 def find_source_image(image_dir, codepoints, fallback):
+    """The image for the sequence, or else for its fallback: (path, the sequence taken)."""
     for sequence in (codepoints, fallback):
         if not sequence:
             continue
         for name in candidate_file_names(sequence):
             path = os.path.join(image_dir, name)
             if os.path.exists(path):
-                return path
+                return path, sequence
     raise EmoticonError("no image for %s (fallback %s) in %s"
                         % (codepoints, fallback or "none", image_dir))
 
@@ -325,6 +290,35 @@ def scale_picture(im, box, cutoff):
     return pixels
 
 
+def scale_picture_smooth(im, box, side):
+    """Crops im to box and scales it to side x side in premultiplied alpha, keeping partial
+    alpha: an RGBA image with straight (not premultiplied) colour, transparent pixels white."""
+    src = list(im.convert("RGBA").getdata())
+    channels = [
+        float_channel(im.size, [p[c] * p[3] / 255.0 for p in src]) for c in range(3)
+    ] + [float_channel(im.size, [p[3] for p in src])]
+    scaled = [list(ch.resize((side, side), LANCZOS, box=box).getdata()) for ch in channels]
+    pixels = []
+    for rp, gp, bp, a in zip(*scaled):
+        alpha = int(round(min(max(a, 0.0), 255.0)))
+        if alpha == 0:
+            pixels.append((255, 255, 255, 0))
+            continue
+        a = min(max(a, 1e-6), 255.0)
+        pixels.append(tuple(min(max(int(round(cp * 255.0 / a)), 0), 255) for cp in (rp, gp, bp))
+                      + (alpha,))
+    out = Image.new("RGBA", (side, side))
+    out.putdata(pixels)
+    return out
+
+
+def write_large_strip(images, box, path):
+    strip = Image.new("RGBA", (LARGE_SIDE * len(images), LARGE_SIDE), (255, 255, 255, 0))
+    for index, im in enumerate(images):
+        strip.paste(scale_picture_smooth(im, box, LARGE_SIDE), (index * LARGE_SIDE, 0))
+    strip.save(path, format="PNG", optimize=True)
+
+
 def write_picture_png(path, pixels):
     im = Image.new("RGBA", (SIDE, SIDE))
     im.putdata(pixels)
@@ -347,17 +341,35 @@ def write_notice(version, cutoff):
         "are cropped with one shared square box (the union of their visible areas), resized\n"
         "to 24 x 24 pixels (Lanczos filter in premultiplied alpha), and their alpha is cut\n"
         "to fully opaque (coverage %d/255 or more) or fully transparent; transparent\n"
-        "pixels are stored as white.\n"
+        "pixels are stored as white.  resources/emoticons-24.png holds the same 24 x 24\n"
+        "pictures side by side.  resources/emoticons-48.png holds the 114 images cropped with\n"
+        "the same box and resized to 48 x 48 (Lanczos in premultiplied alpha), their alpha\n"
+        "kept as it comes.\n"
         % (PACKAGE, version, cutoff)
     )
     with open(NOTICE_PATH, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
 
 
-def make_pictures(work_dir, version, cutoff, png_dir):
+def take_fallbacks(rows, taken):
+    """Rows whose picture had to be drawn from the fallback get it as their emoji (with its
+    name), so that the emoji handed over is the one shown; returns the codes changed."""
+    changed = []
+    for row, sequence in zip(rows, taken):
+        if sequence != row["emoji"]:
+            row["emoji"], row["fallback"] = row["fallback"], row["emoji"]
+            row["name"], row["fallback name"] = row["fallback name"], row["name"]
+            changed.append(row["code"])
+    return changed
+
+
+def make_pictures(work_dir, version, cutoff, png_dir, large_path=None, reference_path=None):
+    """Draws the pictures into png_dir (and the large strip and the reference picture when
+    asked); returns the sequence each was drawn from."""
     package_dir = install_package(work_dir, version)
     image_dir = os.path.join(package_dir, SOURCE_SUBDIR)
-    sources = [find_source_image(image_dir, cps, fallback) for _, cps, fallback in EMOTICONS]
+    found = [find_source_image(image_dir, cps, fallback) for _, cps, fallback in EMOTICONS]
+    sources = [path for path, _ in found]
     images = []
     for path in sources:
         with Image.open(path) as im:
@@ -377,6 +389,15 @@ def make_pictures(work_dir, version, cutoff, png_dir):
             raise EmoticonError("%s (%s) has no opaque pixel at cut-off %d"
                                 % (CODES[index], os.path.basename(path), cutoff))
         write_picture_png(os.path.join(png_dir, picture_file_name(index, CODES[index])), pixels)
+    if large_path:
+        write_large_strip(images, box, large_path)
+        print("wrote %s (%d bytes, %d pictures of %d x %d)"
+              % (large_path, os.path.getsize(large_path), len(images), LARGE_SIDE, LARGE_SIDE))
+    if reference_path:
+        scale_picture_smooth(images[REFERENCE_INDEX], box, REFERENCE_SIDE).save(
+            reference_path, format="PNG", optimize=True)
+        print("wrote %s" % reference_path)
+    return [sequence for _, sequence in found]
 
 
 def main(argv=None):
@@ -389,7 +410,11 @@ def main(argv=None):
                         help="version of %s to use (default %s)" % (PACKAGE, PACKAGE_VERSION))
     parser.add_argument("--cutoff", type=int, default=ALPHA_CUTOFF,
                         help="alpha at and above which a pixel is opaque (default %d)" % ALPHA_CUTOFF)
+    parser.add_argument("--reference", action="store_true",
+                        help="also write the 36 px wink picture the pixel test compares with")
     parser.add_argument("--png-dir", default=PNG_DIR, help=argparse.SUPPRESS)
+    parser.add_argument("--large", default=LARGE_PATH, help=argparse.SUPPRESS)
+    parser.add_argument("--strip", default=STRIP_PATH, help=argparse.SUPPRESS)
     parser.add_argument("--block", default=BLOCK_PATH, help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
     if not 1 <= args.cutoff <= 255:
@@ -397,10 +422,16 @@ def main(argv=None):
 
     try:
         if not args.from_pngs:
-            make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir)
+            taken = make_pictures(args.work_dir, args.package_version, args.cutoff, args.png_dir, args.large,
+                                  REFERENCE_PATH if args.reference else None)
             if args.png_dir == PNG_DIR:
                 write_notice(args.package_version, args.cutoff)
-        data = build_block_from_pngs(args.png_dir, args.block)
+                changed = take_fallbacks(ROWS, taken)
+                if changed:
+                    write_emoticon_data(DATA_PATH, ROWS)
+                    print("drawn from the fallback, now their emoji in %s: %s"
+                          % (DATA_PATH, ", ".join(changed)))
+        data = build_block_from_pngs(args.png_dir, args.block, args.strip)
     except (EmoticonError, OSError, subprocess.CalledProcessError) as e:
         print("make_emoticons: %s" % e, file=sys.stderr)
         return 1

@@ -92,11 +92,12 @@ def setup_file_from_url(url):
     return urllib.parse.unquote(urllib.parse.urlsplit(url).path.rsplit("/", 1)[-1])
 
 
-def write_atomically(path, text):
+def write_atomically(path, text, encoding="ascii"):
+    """Replaces the file at path with text in one step (its line ends as they are in text)."""
     folder = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(dir=folder, prefix=".version-", suffix=".tmp")
+    fd, temporary = tempfile.mkstemp(dir=folder, prefix="." + os.path.basename(path) + "-", suffix=".tmp")
     try:
-        with os.fdopen(fd, "w", encoding="ascii", newline="") as f:
+        with os.fdopen(fd, "w", encoding=encoding, newline="") as f:
             f.write(text)
         os.chmod(temporary, 0o644)
         os.replace(temporary, path)

@@ -5,6 +5,7 @@
 
 #include "BoardGeometry.h"
 #include "EmoticonCodes.h"
+#include "EmoticonEmoji.h"
 
 namespace grinpad {
 
@@ -39,15 +40,13 @@ int FindCode(std::string_view prefix, int start) {
     return NoEmoticon;
 }
 
-std::string CodeInParentheses(int index) { return DraggedText(index); }
-
 }  // namespace
 
-int RowsPerPage(int boardHeight) { return std::max(1, boardHeight / CellSize); }
+int RowsPerPage(int boardHeight, int cellSize) { return std::max(1, boardHeight / std::max(1, cellSize)); }
 
-int MoveCurrent(int current, TBoardMove move, int boardWidth, int boardHeight) {
+int MoveCurrent(int current, TBoardMove move, int boardWidth, int boardHeight, int cellSize) {
     const int index = IsEmoticonIndex(current) ? current : 0;
-    const int columns = ColumnCount(boardWidth);
+    const int columns = ColumnCount(boardWidth, cellSize);
     const int row = index / columns;
     const int column = index % columns;
     const int lastRow = LastIndex / columns;
@@ -66,9 +65,9 @@ int MoveCurrent(int current, TBoardMove move, int boardWidth, int boardHeight) {
         case TBoardMove::End:
             return LastIndex;
         case TBoardMove::PageUp:
-            return std::max(0, row - RowsPerPage(boardHeight)) * columns + column;
+            return std::max(0, row - RowsPerPage(boardHeight, cellSize)) * columns + column;
         case TBoardMove::PageDown: {
-            const int target = std::min(lastRow, row + RowsPerPage(boardHeight)) * columns + column;
+            const int target = std::min(lastRow, row + RowsPerPage(boardHeight, cellSize)) * columns + column;
             return std::min(LastIndex, target);
         }
     }
@@ -100,9 +99,9 @@ bool TBoardKeyboard::TakeFocus(std::intptr_t hovered) {
     return SetCurrent(IsEmoticonIndex(hovered) ? static_cast<int>(hovered) : 0);
 }
 
-bool TBoardKeyboard::Move(TBoardMove move, int boardWidth, int boardHeight) {
+bool TBoardKeyboard::Move(TBoardMove move, int boardWidth, int boardHeight, int cellSize) {
     typeAhead_.Reset();
-    return SetCurrent(MoveCurrent(current_, move, boardWidth, boardHeight));
+    return SetCurrent(MoveCurrent(current_, move, boardWidth, boardHeight, cellSize));
 }
 
 bool TBoardKeyboard::Type(char32_t ch, std::uint64_t nowMs) { return SetCurrent(typeAhead_.Type(ch, nowMs, current_)); }
@@ -113,21 +112,21 @@ bool TBoardKeyboard::Select(int index) {
     return SetCurrent(index);
 }
 
-std::string CopiedText(int index) { return CodeInParentheses(index); }
+std::string CopiedText(int index, TInsertAs as) { return HandedOverText(index, as); }
 
-std::string CopiedStatusText(int index) {
+std::string CopiedStatusText(int index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "Copied " + CodeInParentheses(index) + " to the clipboard";
+    return "Copied " + HandedOverName(index, as) + " to the clipboard";
 }
 
-std::string CopyFailedStatusText(int index) {
+std::string CopyFailedStatusText(int index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "Could not copy " + CodeInParentheses(index) + " to the clipboard";
+    return "Could not copy " + HandedOverName(index, as) + " to the clipboard";
 }
 
-std::string CopyMenuText(int index) {
+std::string CopyMenuText(int index, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "&Copy " + CodeInParentheses(index);
+    return "&Copy " + HandedOverName(index, as);
 }
 
 }  // namespace grinpad

@@ -2,6 +2,7 @@
 
 #include "BoardGeometry.h"
 #include "BoardKeyboard.h"
+#include "EmoticonEmoji.h"
 
 namespace grinpad {
 
@@ -245,23 +246,24 @@ std::string TargetName(std::string_view caption) {
     return shortened;
 }
 
-std::string SummonStatusText(int index, std::string_view targetCaption) {
+std::string SummonStatusText(int index, std::string_view targetCaption, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "Enter types " + CopiedText(index) + " into " + IntoTarget(targetCaption);
+    return "Enter types " + HandedOverName(index, as) + " into " + IntoTarget(targetCaption);
 }
 
-std::string TypedStatusText(int index, std::string_view targetCaption) {
+std::string TypedStatusText(int index, std::string_view targetCaption, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
-    return "Typed " + CopiedText(index) + " into " + IntoTarget(targetCaption);
+    return "Typed " + HandedOverName(index, as) + " into " + IntoTarget(targetCaption);
 }
 
-std::string TypeFailedStatusText(int index, std::string_view targetCaption, TTypeFailure failure, bool copied) {
+std::string TypeFailedStatusText(int index, std::string_view targetCaption, TTypeFailure failure, bool copied,
+                                 TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
     const std::string why = failure == TTypeFailure::TargetGone
                                 ? std::string("The window you came from is gone")
                                 : IntoTarget(targetCaption) + " did not take typed text";
-    return why + (copied ? ": copied " + CopiedText(index) + " to the clipboard"
-                         : ": could not copy " + CopiedText(index) + " to the clipboard either");
+    return why + (copied ? ": copied " + HandedOverName(index, as) + " to the clipboard"
+                         : ": could not copy " + HandedOverName(index, as) + " to the clipboard either");
 }
 
 }  // namespace grinpad

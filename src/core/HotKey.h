@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "InsertAs.h"
+
 namespace grinpad {
 
 // Modifier bits of a chord.
@@ -65,10 +67,11 @@ std::string HotKeyOffText();
 inline constexpr std::size_t MaxTargetNameLength = 40;
 std::string TargetName(std::string_view caption);
 
-// While Grinpad is summoned: "Enter types (smile) into Notepad".
-std::string SummonStatusText(int index, std::string_view targetCaption);
-// After Enter: the code reached the target as typed text.
-std::string TypedStatusText(int index, std::string_view targetCaption);
+// While Grinpad is summoned: "Enter types (smile) into Notepad" ("Enter types the (smile)
+// emoji into Notepad" when the emoji is handed over).
+std::string SummonStatusText(int index, std::string_view targetCaption, TInsertAs as = TInsertAs::Code);
+// After Enter: the code (or the emoji) reached the target as typed text.
+std::string TypedStatusText(int index, std::string_view targetCaption, TInsertAs as = TInsertAs::Code);
 
 // How typing into the target ended when it did not: the code went to the clipboard instead
 // (or could not go there either).
@@ -76,6 +79,7 @@ enum class TTypeFailure {
     TargetGone,     // the window is closed, or there was none
     TargetRefused,  // it refuses input from this program, or did not come back to the front
 };
-std::string TypeFailedStatusText(int index, std::string_view targetCaption, TTypeFailure failure, bool copied);
+std::string TypeFailedStatusText(int index, std::string_view targetCaption, TTypeFailure failure, bool copied,
+                                 TInsertAs as = TInsertAs::Code);
 
 }  // namespace grinpad

@@ -99,6 +99,12 @@ void TNativeDragSource::DoGetStringData(std::string& StringData) {
     if (OnDragGetStringData) OnDragGetStringData(FControl, StringData);
 }
 
+void TNativeDragSource::DoGetEightBitStringData(std::string& StringData) {
+    if (!OnDragGetEightBitStringData) return DoGetStringData(StringData);
+    StringData.clear();
+    OnDragGetEightBitStringData(FControl, StringData);
+}
+
 void TNativeDragSource::DoGetFileList(TStringList& FileList) {
     if (OnDragGetFileList) OnDragGetFileList(FControl, FileList);
 }

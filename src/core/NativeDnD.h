@@ -41,6 +41,9 @@ public:
 
     TDragFileListEvent OnDragGetFileList;
     TDragStringDataEvent OnDragGetStringData;
+    // Asked for the 8-bit text (CF_TEXT) of a drag, where it differs from the Unicode text;
+    // unassigned, the 8-bit text is the string data's.
+    TDragStringDataEvent OnDragGetEightBitStringData;
     TDragBeginEvent OnDragBegin;
     TNotifyEvent OnDragEnd;
 
@@ -49,6 +52,8 @@ public:
 
     // Called by the drag-and-drop back end while a drag runs.
     void DoGetStringData(std::string& StringData);
+    // The 8-bit text's source: OnDragGetEightBitStringData, or else DoGetStringData.
+    void DoGetEightBitStringData(std::string& StringData);
     void DoGetFileList(TStringList& FileList);
     void DoDragEnd();
 
@@ -56,8 +61,10 @@ public:
     TPoint MouseDownPos() const { return FMouseDownPos; }
     bool Dragging() const { return FDragging; }
 
-    // Distance (in pixels) the pointer must exceed from the press point to start a drag.
-    static constexpr double DragThreshold = 5.0;
+    // Distance (in pixels) the pointer must exceed from the press point to start a drag: 5 in
+    // the design, at 96 DPI. The owner sets it for the DPI of the control's screen.
+    static constexpr double DesignDragThreshold = 5.0;
+    double DragThreshold = DesignDragThreshold;
 
 private:
     void DoDragBegin();

@@ -62,10 +62,22 @@ void TScrollingTextModel::DrawPicture(TScrollingCanvas& Canvas) const {
     Canvas.DrawPicture(Canvas.Width() / 2 - picture.Width / 2, Canvas.Height() / 2 - picture.Height / 2);
 }
 
+void TScrollingTextModel::SetDpi(int Dpi) {
+    FDpi = Dpi > 0 ? Dpi : DesignStepDpi;
+    FStepRemainder = 0;
+}
+
 bool TScrollingTextModel::TimerTick(TScrollingCanvas& Canvas) {
     if (!FActive) return false;
     // Text not placed yet waits where it is until the control has a height.
-    if (FScrolling && FPlaced) FOffset -= FStep;
+    if (FScrolling && FPlaced) {
+        // FStep pixels of the design per tick, scaled: whole pixels, with the rest carried on
+        // to the next tick, so the text rises at the same speed across the page at any DPI.
+        FStepRemainder += static_cast<std::int64_t>(FStep) * FDpi;
+        const std::int64_t pixels = FStepRemainder / DesignStepDpi;
+        FStepRemainder -= pixels * DesignStepDpi;
+        FOffset -= static_cast<std::int32_t>(pixels);
+    }
     FFirstLine = FOffset < 0 && FLineHeight > 0 ? -FOffset / FLineHeight : 0;
     FLastLine = FFirstLine + FVisibleLines + 1;
     if (FLastLine > LineCount() - 1) FLastLine = LineCount() - 1;

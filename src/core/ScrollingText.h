@@ -93,6 +93,12 @@ public:
     // One timer tick. Returns whether the control must be repainted (only while active).
     bool TimerTick(TScrollingCanvas& Canvas);
 
+    // The DPI of the control's screen. The text rises FStep pixels per tick at 96 DPI and
+    // proportionally more at a higher DPI (1.5 a tick on average at 144), so that it takes
+    // the same time to cross a page whose height grew with the scale.
+    void SetDpi(int Dpi);
+    int Dpi() const { return FDpi; }
+
     // The pointer moved to height Y over the control.
     void MouseMove(int Y);
     // A mouse button went down: the line to open, if the hot line is a link.
@@ -133,6 +139,9 @@ private:
     bool FPlaced = false;       // whether a preparation with a height has placed the text
     std::int32_t FFirstLine = 0;
     std::int32_t FStep = 1;
+    static constexpr int DesignStepDpi = 96;
+    int FDpi = DesignStepDpi;
+    std::int64_t FStepRemainder = 0;  // the part of a pixel the text has yet to rise, in 1/96
     bool FHandCursor = false;
 };
 

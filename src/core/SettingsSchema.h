@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "HotKey.h"
+#include "InsertAs.h"
 
 namespace grinpad::settings {
 
@@ -74,6 +75,12 @@ inline constexpr std::string_view HotKeyValue = "HotKey";
 inline constexpr std::string_view UseHotKeyValue = "UseHotKey";
 inline constexpr std::uint32_t HotKeyDefault = EncodeHotKey(DefaultHotKey);
 inline constexpr bool UseHotKeyDefault = true;
+
+// What a picture is handed over as, loaded and saved after the hotkey (REG_DWORD): 0 the
+// chat code, 1 the emoji. A number no version knows yet loads as the code and is stored
+// back as it was until the user saves the Tools page.
+inline constexpr std::string_view InsertAsValue = "InsertAs";
+inline constexpr std::uint32_t InsertAsDefault = static_cast<std::uint32_t>(TInsertAs::Code);
 
 struct TWindowBounds {
     std::int32_t Top = 0;

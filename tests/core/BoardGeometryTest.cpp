@@ -124,3 +124,51 @@ TEST(BoardTextsTest, NoPictureGivesEmptyTexts) {
 
 }  // namespace
 }  // namespace grinpad
+
+namespace grinpad {
+namespace {
+
+// The board at the common screen scales: the cell is the design's 25 pixels scaled, and
+// every rule works on that cell as it does on 25 pixels at 96 DPI.
+struct ScaleCase {
+    int dpi;
+    int cell;
+    int picture;
+};
+
+class BoardAtScaleTest : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(BoardAtScaleTest, CellsHitTestSnapAndMovesUseTheScaledCell) {
+    const auto [dpi, cell, picture] = GetParam();
+    EXPECT_EQ(BoardCellSize(dpi), cell);
+    EXPECT_EQ(BoardPictureSize(dpi), picture);
+    EXPECT_LT(picture, cell) << "a gap is left between pictures";
+    // A board 19 cells wide shows every picture in 6 full rows; one pixel less, 18 columns.
+    const int width = 19 * cell;
+    EXPECT_EQ(ColumnCount(width, cell), 19);
+    EXPECT_EQ(RowCount(width, cell), 6);
+    EXPECT_EQ(ColumnCount(width - 1, cell), 18);
+    EXPECT_EQ(RowCount(width - 1, cell), 7);
+    EXPECT_EQ(CellTopLeft(113, width - 1, cell), (TGridPoint{5 * cell, 6 * cell}));
+    // The middle of column 5, row 0 is "wink"; its cell runs to the last pixel of its gap.
+    EXPECT_EQ(EmoticonIndexAt(5 * cell + cell / 2, cell / 2, width, cell), 5);
+    EXPECT_EQ(EmoticonIndexAt(6 * cell - 1, cell - 1, width, cell), 5);
+    EXPECT_EQ(EmoticonIndexAt(6 * cell, 0, width, cell), 6);
+    EXPECT_EQ(EmoticonIndexAt(0, cell, width, cell), 19);
+    EXPECT_EQ(EmoticonIndexAt(19 * cell + 1, 0, width + cell / 2, cell), NoEmoticon) << "the strip past the last column";
+    // The paint loop puts each picture at its cell.
+    const std::vector<TGridPoint> positions = PaintPositions(width - 1, cell);
+    for (int i = 0; i < EmoticonCount; ++i) ASSERT_EQ(positions[static_cast<size_t>(i)], CellTopLeft(i, width - 1, cell)) << i;
+    // Snap To Grid trims the window to whole cells of this size.
+    const TGridSize snapped = SnappedWindowSize({width + 20, 200}, {width + 12, 5 * cell + 7}, cell);
+    EXPECT_EQ(snapped, (TGridSize{width + 20 - 12, 200 - 7}));
+    EXPECT_EQ(SnappedWindowSize({width, 6 * cell}, {width, 6 * cell}, cell), (TGridSize{width, 6 * cell}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpis, BoardAtScaleTest,
+                         testing::Values(ScaleCase{96, 25, 24}, ScaleCase{120, 31, 30}, ScaleCase{144, 38, 36},
+                                         ScaleCase{192, 50, 48}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) { return std::to_string(info.param.dpi); });
+
+}  // namespace
+}  // namespace grinpad

@@ -240,3 +240,28 @@ TEST(BoardKeyboardTest, CopyTexts) {
 
 }  // namespace
 }  // namespace grinpad
+
+namespace grinpad {
+namespace {
+
+// Keys move through the grid as it is laid out at the board's DPI: the rows are whole scaled
+// cells, so the same window at 144 DPI has the same 18 columns as at 96 when it is 1.5 times
+// as wide, and fewer when it is not.
+TEST(BoardKeyboardTest, MovesFollowTheScaledRows) {
+    using M = TBoardMove;
+    for (int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        const int cell = BoardCellSize(dpi);
+        const int width = 18 * cell + cell - 1, height = 4 * cell + cell / 2;
+        EXPECT_EQ(MoveCurrent(17, M::Right, width, height, cell), 18) << "across the row's end";
+        EXPECT_EQ(MoveCurrent(0, M::Down, width, height, cell), 18);
+        EXPECT_EQ(MoveCurrent(18, M::Up, width, height, cell), 0);
+        EXPECT_EQ(MoveCurrent(0, M::PageDown, width, height, cell), 4 * 18) << "four whole rows fit";
+        EXPECT_EQ(RowsPerPage(height, cell), 4);
+        // The 96-DPI width of that board holds far fewer scaled columns.
+        EXPECT_EQ(MoveCurrent(0, M::Down, 18 * 25 + 24, height, cell), ColumnCount(18 * 25 + 24, cell));
+    }
+}
+
+}  // namespace
+}  // namespace grinpad

@@ -168,6 +168,24 @@ TEST_F(DragSourceTest, StateAfterConstructionAndWithoutEvents) {
     EXPECT_FALSE(fresh.Dragging());
 }
 
+TEST_F(DragSourceTest, EightBitTextIsTheStringDataUnlessItsOwnEventIsAssigned) {
+    source.OnDragGetStringData = [](TObject*, std::string& data) { data = "\xF0\x9F\x98\x89"; };
+    std::string data = "stale";
+    source.DoGetEightBitStringData(data);
+    EXPECT_EQ(data, "\xF0\x9F\x98\x89");
+    TObject* sender = nullptr;
+    source.OnDragGetEightBitStringData = [&](TObject* s, std::string& text) {
+        sender = s;
+        text += "(wink)";  // what it is given is empty
+    };
+    data = "stale";
+    source.DoGetEightBitStringData(data);
+    EXPECT_EQ(data, "(wink)");
+    EXPECT_EQ(sender, source.GetControl());
+    source.DoGetStringData(data);
+    EXPECT_EQ(data, "\xF0\x9F\x98\x89") << "the Unicode text is the string data's still";
+}
+
 TEST_F(DragSourceTest, DataEventsGetTheControlAsSender) {
     source.OnDragGetStringData = [this](TObject* sender, std::string& data) {
         EXPECT_EQ(sender, &control);

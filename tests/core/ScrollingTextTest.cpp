@@ -537,3 +537,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitLinesTest,
 
 }  // namespace
 }  // namespace grinpad
+
+namespace grinpad {
+namespace {
+
+// The credits cross a page in the same time at every DPI: the page is taller by the scale,
+// and the text rises faster by the same scale (whole pixels a tick, the rest carried on).
+TEST(ScrollingTextScaleTest, TheTextCrossesThePageInTheSameTimeAtEveryDpi) {
+    struct Case {
+        int dpi;
+        int height;  // the page, 100 pixels of the design
+    };
+    for (const Case c : {Case{96, 100}, Case{120, 125}, Case{144, 150}, Case{192, 200}}) {
+        SCOPED_TRACE(c.dpi);
+        TScrollingTextModel model;
+        RecordingCanvas canvas;
+        model.SetDpi(c.dpi);
+        model.Lines() = {"a"};
+        model.SetActive(true, 100, c.height, canvas);
+        ASSERT_EQ(model.Offset(), c.height);
+        int ticks = 0;
+        int largest = 0;
+        while (model.Offset() > 0 && ticks < 1000) {
+            const int before = model.Offset();
+            ASSERT_TRUE(model.TimerTick(canvas));
+            largest = std::max(largest, before - model.Offset());
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, 100) << "from the bottom edge to the top in 100 ticks, as at 96 DPI";
+        EXPECT_LE(largest, (c.dpi + 95) / 96) << "no jump larger than the scale asks";
+    }
+}
+
+}  // namespace
+}  // namespace grinpad

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Drags the sixth emoticon (column 5, row 0 of the board) out of a running program into
-# another program by real mouse input, once to the end and once cancelled with Escape.
+# another program by real mouse input, once to the end and once cancelled with Escape. For
+# Grinpad, then once more after a start with InsertAs stored as 1: the emoji U+1F609 as
+# Unicode text, and "(wink)" as 8-bit text.
 #
 #   drag_drop_e2e.sh WINE_RUN SOURCE_EXE DROPTARGET_EXE BUILD_DIR WINTOOL_EXE TITLE EXPECTED [SOURCE_ARGS...]
 #
@@ -24,6 +26,7 @@ source_args=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 WINE_RUN=$wine_run
 BUILD_DIR=$build_dir
+WINTOOL=$wintool_exe
 . "$(dirname "$0")/lib.sh"
 e2e_session || fail "the Wine session did not start"
 
@@ -44,6 +47,8 @@ cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    # A test stopped half-way leaves the code for the tests after it, too.
+    [ -z "${emoji_stored:-}" ] || e2e_set_options InsertAs=0 || true
 }
 trap cleanup EXIT
 
@@ -62,7 +67,7 @@ show_log() { echo "--- drop target log:" >&2; cat "$log" >&2; }
 # trim its window and not to put itself into the Run key (from where the prefix's next
 # start would launch it).
 if [ "$name" = "Grinpad" ]; then
-    e2e_set_options AutoUpdate=0 StartIconized=0 AlwaysOnTop=0 SnapToGrid=0 HideOnMinimize=0 AutoRun=0 ||
+    e2e_set_options AutoUpdate=0 StartIconized=0 AlwaysOnTop=0 SnapToGrid=0 HideOnMinimize=0 AutoRun=0 InsertAs=0 ||
         fail "could not set the options"
     "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Grinpad /f >/dev/null 2>&1 || true
 fi
@@ -80,17 +85,20 @@ wait_for_line 60 '^READY' || { show_log; fail "drop target did not get ready"; }
 if "$wine_run" "$wintool_exe" board "$title" >/dev/null 2>&1; then
     fail "a window \"$title\" is already open (left running, or started from the Run key when the prefix started); stop it first"
 fi
-"$wine_run" "$source_exe" "${source_args[@]}" >"$work/source.out" 2>&1 &
-pids+=($!)
-board=""
-deadline=$((SECONDS + 90))
-while [ -z "$board" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no window with caption \"$title\" appeared"
-    sleep 0.5
-    board=$("$wine_run" "$wintool_exe" board "$title" 2>/dev/null | tr -d '\r') || board=""
-done
-read -r board_x board_y <<<"$board"
-echo "board of \"$title\" at $board_x,$board_y"
+start_source() {
+    "$wine_run" "$source_exe" "${source_args[@]}" >"$work/source.out" 2>&1 &
+    pids+=($!)
+    board=""
+    deadline=$((SECONDS + 90))
+    while [ -z "$board" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "no window with caption \"$title\" appeared"
+        sleep 0.5
+        board=$("$wine_run" "$wintool_exe" board "$title" 2>/dev/null | tr -d '\r') || board=""
+    done
+    read -r board_x board_y <<<"$board"
+    echo "board of \"$title\" at $board_x,$board_y"
+}
+start_source
 
 # Windows screen coordinates are relative to the virtual desktop's X window.
 desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
@@ -98,15 +106,20 @@ desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$desktop")"
 offset_x=$X offset_y=$Y
 
-# Picture 5: column 5, row 0 of the 25-pixel grid, at its middle.
-from_x=$((offset_x + board_x + 5 * 25 + 12))
-from_y=$((offset_y + board_y + 12))
-to_x=$((offset_x + target_x + target_w / 2))
-to_y=$((offset_y + target_y + target_h / 2))
-path=()
-for step in 1 2 3 4 5 6; do
-    path+=(mousemove $((from_x + (to_x - from_x) * step / 6)) $((from_y + (to_y - from_y) * step / 6)) sleep 0.15)
-done
+# Picture 5: column 5, row 0 of the grid, at its middle. The cell is 25 pixels of the design
+# at the session's DPI (GRINPAD_WINE_DPI; 38 at 144), rounded as the program rounds.
+cell=$(((25 * ${GRINPAD_WINE_DPI:-96} + 48) / 96))
+drag_path() {
+    from_x=$((offset_x + board_x + 5 * cell + cell / 2))
+    from_y=$((offset_y + board_y + cell / 2))
+    to_x=$((offset_x + target_x + target_w / 2))
+    to_y=$((offset_y + target_y + target_h / 2))
+    path=()
+    for step in 1 2 3 4 5 6; do
+        path+=(mousemove $((from_x + (to_x - from_x) * step / 6)) $((from_y + (to_y - from_y) * step / 6)) sleep 0.15)
+    done
+}
+drag_path
 
 # Wine turns X key presses into Windows keys through the process that owns the X window
 # with the input focus, and the drag loop sees only keys that reach its own thread: so the
@@ -122,9 +135,12 @@ focus_source() {
 sleep 1
 
 # 3. A whole drag: press, move past the five-pixel dead zone and on to the target, release.
-focus_source
-xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
-    mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 mouseup 1
+whole_drag() {
+    focus_source
+    xdotool mousemove "$from_x" "$from_y" sleep 0.4 mousedown 1 sleep 0.3 \
+        mousemove $((from_x + 8)) $((from_y + 6)) sleep 0.2 "${path[@]}" sleep 0.4 mouseup 1
+}
+whole_drag
 wait_for_line 15 '^TEXT |^NOTEXT ' || { show_log; fail "nothing was dropped"; }
 sleep 0.5
 import -window root -display "$DISPLAY" "$artifacts/drag-$name.png" 2>/dev/null ||
@@ -162,4 +178,31 @@ echo "Escape cancelled the drag"
 # Both programs are still running after the two drags.
 kill -0 "${pids[0]}" 2>/dev/null || fail "the drop target ended during the test"
 kill -0 "${pids[1]}" 2>/dev/null || { cat "$work/source.out" >&2; fail "$name ended during the test"; }
+
+# 5. Grinpad with InsertAs stored as 1: a whole drag drops the emoji as Unicode text and the
+# code as 8-bit text (read by the target after the Unicode text, as its UTF-16 units too).
+if [ "$name" = "Grinpad" ]; then
+    e2e_close_grinpad "${pids[1]}" || { cat "$work/source.out" >&2; fail "Grinpad did not close"; }
+    emoji_stored=1
+    e2e_set_options InsertAs=1 || fail "could not set InsertAs"
+    start_source
+    drag_path
+    sleep 1
+    lines_before=$(wc -l <"$log")
+    whole_drag
+    for _ in $(seq 1 75); do
+        tail -n +"$((lines_before + 1))" "$log" | grep -qE '^(ANSI |NOANSI )' && break
+        sleep 0.2
+    done
+    emoji=$(tail -n +"$((lines_before + 1))" "$log")
+    echo "$emoji" | grep -qx 'UNITS D83D DE09' ||
+        { show_log; fail "the emoji drop was not U+1F609 as CF_UNICODETEXT"; }
+    echo "$emoji" | grep -qx 'ANSI (wink)' || { show_log; fail "the emoji drop's CF_TEXT was not \"(wink)\""; }
+    echo "emoji drop delivered: UNITS D83D DE09, ANSI (wink)"
+    kill -0 "${pids[2]}" 2>/dev/null || { cat "$work/source.out" >&2; fail "Grinpad ended during the test"; }
+    # The tests after this one start with the code again.
+    e2e_close_grinpad "${pids[2]}" || { cat "$work/source.out" >&2; fail "Grinpad did not close"; }
+    e2e_set_options InsertAs=0 || fail "could not set InsertAs back"
+    emoji_stored=
+fi
 echo "PASS"

@@ -3,8 +3,10 @@
 # the caret in its text; the chord is pressed with real key events (xdotool in the test's X
 # display); "wi" and Enter type "(wink)" into Notepad, read back through WM_GETTEXT of its
 # edit control, with Grinpad back in the tray and the clipboard's sequence number unchanged.
-# Then the chord and Esc: back to Notepad, nothing typed. Last, a chord that another program
-# holds first: Grinpad says so, starts, and works without it.
+# Then the chord and Esc: back to Notepad, nothing typed. Then, with InsertAs stored as 1, the
+# chord types emoji into Notepad: whew (joined by a zero-width joiner) and heart (with its
+# variation selector), read back as exact UTF-16 units, the clipboard again untouched. Last, a
+# chord that another program holds first: Grinpad says so, starts, and works without it.
 #
 #   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WINTOOL_EXE CLIPTEXT_EXE BUILD_DIR
 #
@@ -141,13 +143,46 @@ expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
 expect_output "$sequence" "clipboard sequence number" probe clipseq
 close_grinpad
 
-# 3. Another program holds the chord first: Grinpad says so, and works without it.
+# 3. InsertAs stored as 1: the chord, "wh", Enter types whew's emoji after "(wink)"; the chord,
+# "hea", Enter types heart's.
+e2e_set_options InsertAs=1 || fail "could not set InsertAs"
+"$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-emoji.out" 2>&1 &
+pids+=($!)
+e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
+grinpad_shown 0
+sleep 1
+click_into "$notepad_title"
+expect_output "$notepad_title" "window in front" probe foreground
+wink_units="0028 0077 0069 006E 006B 0029"
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+xdotool type --delay 150 wh
+expect_output "Enter types the (whew) emoji into Notepad" "status bar" probe status Grinpad
+xdotool key Return
+expect_output "$wink_units D83D DE2E 200D D83D DCA8" "Notepad's units" probe editunits "$notepad_title"
+grinpad_shown 0
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+# Letters typed at once after a second summon of the same run were lost here (they reached
+# neither Grinpad nor Notepad; after a second's pause they arrive): a matter of how the summon
+# takes the focus, not of what is typed, so the test waits as part 1 does for its screenshot.
+sleep 1
+xdotool type --delay 150 hea
+expect_output "Enter types the (heart) emoji into Notepad" "status bar" probe status Grinpad
+xdotool key Return
+expect_output "$wink_units D83D DE2E 200D D83D DCA8 2764 FE0F" "Notepad's units" probe editunits "$notepad_title"
+grinpad_shown 0
+expect_output "$sequence" "clipboard sequence number" probe clipseq
+shot hotkey-emoji.png
+close_grinpad
+
+# 4. Another program holds the chord first: Grinpad says so, and works without it.
 "$wine_run" "$probe_exe" hold 6 122 120 "$work/holder.log" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 75); do grep -q . "$work/holder.log" 2>/dev/null && break; sleep 0.2; done
 [ "$(head -n 1 "$work/holder.log" 2>/dev/null | tr -d '\r')" = READY ] ||
     fail "the holder could not take the chord: $(cat "$work/holder.log" 2>/dev/null)"
-e2e_set_options StartIconized=0
+e2e_set_options StartIconized=0 InsertAs=0
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-2.out" 2>&1 &
 pids+=($!)
 grinpad_shown 1

@@ -76,6 +76,21 @@ e2e_reset_settings() {
     "$WINE_RUN" reg delete 'HKCU\Software\Grinpad' /f >/dev/null 2>&1 || true
 }
 
+# e2e_close_grinpad PID: closes the running Grinpad as a user does, answering Yes to the close
+# question (so it saves its settings as it ends), and waits up to 15 s for PID, the Wine program
+# it runs in, to end. Needs WINTOOL.
+e2e_close_grinpad() {
+    local pid=$1
+    "$WINE_RUN" "$WINTOOL" close Grinpad >/dev/null 2>&1 || return 1
+    e2e_wait_dialog Confirm >/dev/null || return 1
+    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || return 1
+    for _ in $(seq 1 75); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # Waits until wintool info reports a window for the title (and, with a second argument
 # "visible", a visible one): its first window, as info lists them. Prints its line. One
 # wintool looks, for up to a minute (about as long as the loop of 150 looks 0.2 s apart,

@@ -6,7 +6,9 @@
 #     here that records its arguments: no time-stamp server can be reached from a test.
 #  2. build-setup.sh and tools/check_reproducible.sh work in a folder of their own inside
 #     --work DIR and leave everything that was in DIR before, after success and after failure.
-#  3. The setup's build command keeps an empty publisher and an empty home page as arguments.
+#  3. The setup's build command keeps an empty publisher and an empty home page as arguments,
+#     and asks for no winget manifest then.
+#  4. The setup's side picture is resources/setup-side.bmp (7-Zip reads it out of a setup).
 #   release_scripts_test.sh MAKENSIS
 set -euo pipefail
 MAKENSIS=${1:-makensis}
@@ -142,11 +144,29 @@ RECORDER
     recorded=$(bash -c "${command//$root\/installer\/build-setup.sh/$work/record-arguments}" | tr -d '\n')
     want='[--publisher][][--url][][--out]'
     [[ $recorded == *"$want"* ]] || fail "setup build command: expected $want in $recorded"
+    # Without a publisher there is no winget manifest to write, and the setup builds all the same.
+    [[ $recorded != *"[--winget]"* ]] || fail "setup build command: a winget manifest without a publisher: $recorded"
 else
     cat "$work/configure.log" >&2
     fail "the project does not configure with an empty publisher and home page"
 fi
 echo "setup build command: empty publisher and home page stay arguments"
+
+# --- 4. The setup's side picture is Grinpad's own, not NSIS's stock one: the picture that the
+# first and last pages show (stored as $PLUGINSDIR/modern-wizard.bmp, whatever its source) is
+# resources/setup-side.bmp, byte for byte. 7-Zip reads the setup's contents.
+mkdir -p "$work/listed"
+if 7z e -y -o"$work/listed" "$work/out/Grinpad-1.2.3.4-Setup.exe" '$PLUGINSDIR/modern-wizard.bmp' >"$work/7z.log" 2>&1 &&
+    [ -f "$work/listed/modern-wizard.bmp" ]; then
+    if cmp -s "$work/listed/modern-wizard.bmp" "$root/resources/setup-side.bmp"; then
+        echo "side picture: the setup's pages show resources/setup-side.bmp"
+    else
+        fail "the setup's side picture is not resources/setup-side.bmp ($(wc -c <"$work/listed/modern-wizard.bmp") bytes)"
+    fi
+else
+    cat "$work/7z.log" >&2
+    fail "7-Zip found no side picture in the setup"
+fi
 
 [ "$failures" = 0 ] || { echo "release scripts: $failures failed" >&2; exit 1; }
 echo "release scripts: all passed"

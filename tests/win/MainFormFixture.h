@@ -81,6 +81,28 @@ inline void ClickTab(TFormMain& f, TTabSheet& page) {
     SendMessageW(tabs, WM_LBUTTONUP, 0, at);
 }
 
+// One call of the tray icon to the shell, and what became of it.
+struct TShellCall {
+    DWORD Action;
+    HWND Window;
+    bool WindowAlive;
+    BOOL Result;
+};
+
+// Passes every tray call on to the shell and records it with its result.
+class TShellRecorder {
+public:
+    TShellRecorder() {
+        TTrayIcon::SetShellNotify([this](DWORD action, NOTIFYICONDATAW& data) {
+            const BOOL result = Shell_NotifyIconW(action, &data);
+            calls.push_back({action, data.hWnd, data.hWnd && IsWindow(data.hWnd), result});
+            return result;
+        });
+    }
+    ~TShellRecorder() { TTrayIcon::SetShellNotify(nullptr); }
+    std::vector<TShellCall> calls;
+};
+
 inline const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 }  // namespace grinpad::test

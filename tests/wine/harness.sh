@@ -11,6 +11,10 @@
 #   harness.sh prefix DIR        make a plain prefix (no virtual desktop, no display of its
 #                                own) for running Grinpad on the user's display
 # STATE_DIR lives inside the build tree and holds the prefix, the display number and pids.
+# GRINPAD_WINE_DPI (96 when unset) is the screen's DPI the session runs at: the prefix's
+# LogPixels setting, which Wine takes only when its session starts, so a session of another
+# DPI is stopped and started again at this one (tests/e2e at 144 DPI, the layout at 120, 144
+# and 192 DPI).
 set -euo pipefail
 
 cmd=${1:?command}
@@ -116,6 +120,32 @@ REG
     touch "$state/prefix.ready"
 }
 
+# The DPI the caller wants, and the one the running session was started with.
+wanted_dpi() {
+    local dpi=${GRINPAD_WINE_DPI:-96}
+    [[ $dpi =~ ^[0-9]{2,3}$ ]] || { echo "GRINPAD_WINE_DPI is a DPI such as 96, 120, 144 or 192, not \"$dpi\"" >&2; exit 2; }
+    echo "$dpi"
+}
+session_dpi() { cat "$state/session.dpi" 2>/dev/null || echo 96; }
+
+# Sets LogPixels under HKCU\Control Panel\Desktop in the stored registry (no server runs): the
+# value for another DPI than 96, none for 96 (Wine's default). Written into user.reg directly,
+# which costs no Wine program.
+set_prefix_dpi() {
+    local dpi=$1 reg="$WINEPREFIX/user.reg" tmp
+    [ -f "$reg" ] || return 0
+    tmp="$reg.dpi.$$"
+    awk -v dpi="$dpi" '
+        function flush() { if (pending) printf "\"LogPixels\"=dword:%08x\n", dpi; pending = 0 }
+        /^\[/ { flush(); insection = ($0 ~ /^\[Control Panel\\\\Desktop\]/); found = found || insection
+                 pending = insection && dpi != 96; print; next }
+        pending && !/^#/ { flush() }
+        insection && /^"LogPixels"=/ { next }
+        { print }
+        END { flush(); if (!found && dpi != 96) printf "\n[Control Panel\\\\Desktop] 0\n\"LogPixels\"=dword:%08x\n", dpi }
+    ' "$reg" >"$tmp" && mv "$tmp" "$reg"
+}
+
 # The session is up when the desktop holder started by this harness still runs, and runs in
 # the caller's network namespace (a test that needs Wine "online" runs a session of its own in
 # a namespace of its own; one that was stopped half-way may leave that session behind).
@@ -146,7 +176,10 @@ session_up() {
 hold_desktop() {
     local holder="$state/desktopholder.exe" log="$state/desktop.log" pid attempt evidence
     rm -f "$state/desktop.pid"
-    [ -f "$holder" ] || { echo "note: no desktop holder in $state; the desktop is not held open" >&2; return 0; }
+    if [ ! -f "$holder" ]; then
+        echo "note: desktopholder.exe is not built, so Wine closes its desktop whenever no program uses it: each program then waits for a new one (build the target desktopholder)" >&2
+        return 0
+    fi
     for attempt in 1 2 3; do
         WINEDEBUG=-all,err+winediag "$(wine_cmd)" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
@@ -195,7 +228,8 @@ start | prepare)
     export DISPLAY
     DISPLAY=$(cat "$state/display")
     make_prefix
-    if session_up; then
+    dpi=$(wanted_dpi)
+    if session_up && [ "$(session_dpi)" = "$dpi" ]; then
         echo "wine harness ready on display $DISPLAY, prefix $WINEPREFIX (session already up)"
         exit 0
     fi
@@ -206,6 +240,9 @@ start | prepare)
     # A program a test registered to run at log-on must not start with this session: take
     # its Run value out of the stored registry before the server loads it.
     if [ -f "$WINEPREFIX/user.reg" ]; then sed -i '/^"Grinpad"=/d' "$WINEPREFIX/user.reg"; fi
+    # The screen's DPI for this session.
+    set_prefix_dpi "$dpi"
+    echo "$dpi" >"$state/session.dpi"
     # One wineserver for the whole run.
     "$(wineserver_cmd)" -p </dev/null >/dev/null 2>&1 || true
     # Start the prefix's background services now, with our output closed: started later by a
@@ -213,11 +250,11 @@ start | prepare)
     "$(wine_cmd)" wineboot </dev/null >>"$state/wineboot.log" 2>&1 || true
     # And one desktop for the whole run: Wine would close it each time no program uses it.
     hold_desktop
-    echo "wine harness ready on display $DISPLAY, prefix $WINEPREFIX"
+    echo "wine harness ready on display $DISPLAY, prefix $WINEPREFIX, $dpi DPI"
     ;;
 stop)
     if [ -d "$WINEPREFIX" ]; then "$(wineserver_cmd)" -k 2>/dev/null || true; fi
-    rm -f "$state/desktop.pid"
+    rm -f "$state/desktop.pid" "$state/session.dpi"
     if [ -f "$state/xvfb.pid" ]; then
         pid=$(cat "$state/xvfb.pid")
         kill "$pid" 2>/dev/null || true

@@ -7,9 +7,13 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "Dialogs.h"
+#include "ScreenDpi.h"
+#include "ScreenScale.h"
 #include "StartupProfile.h"
 #include "WinText.h"
 
@@ -115,10 +119,7 @@ struct ControlWindowProcs {
 HICON ProgramIcon(bool small) {
     static HICON icons[2] = {};
     HICON& icon = icons[small ? 1 : 0];
-    if (!icon)
-        icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
-                                             GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON),
-                                             GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON), LR_SHARED));
+    if (!icon) icon = LoadIconAtMetric(GetModuleHandleW(nullptr), kProgramIconId, small);
     return icon;
 }
 
@@ -127,13 +128,31 @@ TForm*& MainFormSlot() {
     return mainForm;
 }
 
-HFONT MessageFont() {
-    static HFONT font = [] {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof(metrics);
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-        return CreateFontIndirectW(&metrics.lfMessageFont);
-    }();
+HFONT MessageFont() { return MessageFont(SystemDpi()); }
+
+HFONT MessageFont(int dpi) {
+    // One font per DPI the program meets, for the whole run (as the system's own are).
+    static std::map<int, HFONT> fonts;
+    HFONT& font = fonts[dpi];
+    if (!font) {
+        const LOGFONTW design = MessageLogFontForDpi(dpi);
+        font = CreateFontIndirectW(&design);
+    }
+    return font;
+}
+
+HFONT FontForDpi(HFONT designed, int dpi) {
+    if (!designed || dpi == DesignDpi) return designed;
+    static std::map<std::pair<HFONT, int>, HFONT> fonts;
+    HFONT& font = fonts[{designed, dpi}];
+    if (!font) {
+        LOGFONTW design{};
+        if (!GetObjectW(designed, sizeof(design), &design)) return designed;
+        design.lfHeight = ScaleForDpi(design.lfHeight, dpi);
+        design.lfWidth = ScaleForDpi(design.lfWidth, dpi);
+        font = CreateFontIndirectW(&design);
+        if (!font) return designed;
+    }
     return font;
 }
 
@@ -248,8 +267,7 @@ void TControl::CreateWnd() {
         SetWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
         subclassed_ = true;
     }
-    if (!font_) font_ = MessageFont();
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
     InitializeWnd();
     // The name a label gives it, kept until the window was there to take it.
     if (focusLabel_) AnnotateName(Widen(focusLabel_->Caption()));
@@ -401,9 +419,69 @@ TRect TControl::BoundsRect() const {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+int TControl::Dpi() const {
+    const TControl* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->dpi_ > 0 ? root->dpi_ : SystemDpi();
+}
+
+int TControl::Scaled(int designLength) const { return ScaleForDpi(designLength, Dpi()); }
+
 void TControl::SetBounds(int left, int top, int width, int height) {
+    design_ = TRect{left, top, std::max(0, width), std::max(0, height)};
+    ScaleDesign();
+    ApplyPosition();
+}
+
+void TControl::ScaleDesign() {
+    if (!design_) return;
+    const int dpi = Dpi();
+    bounds_ = {ScaleForDpi(design_->Left, dpi), ScaleForDpi(design_->Top, dpi), ScaleForDpi(design_->Width, dpi),
+               ScaleForDpi(design_->Height, dpi)};
+    // The design fits its texts at 96 DPI; at another, a one-line caption may need a few
+    // pixels more than the scale gives, since fonts do not grow exactly with it.
+    if (dpi != DesignDpi && align_ == TAlign::alNone && rightGap_ < 0)
+        bounds_.Width = std::max(bounds_.Width, CaptionWidth());
+}
+
+SIZE TControl::TextSize(std::string_view text) const {
+    SIZE size{};
+    HDC dc = GetDC(nullptr);
+    if (!dc) return size;
+    HGDIOBJ old = SelectObject(dc, Font());
+    const std::wstring wide = Widen(text);
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+void TControl::SetPixelBounds(int left, int top, int width, int height) {
     bounds_ = {left, top, std::max(0, width), std::max(0, height)};
     ApplyPosition();
+}
+
+void TControl::ApplyDpi() {
+    // Sizes first, everywhere, then the places: a container lays out its children from the
+    // sizes they have now.
+    RescaleSubtree();
+    PlaceSubtree();
+}
+
+void TControl::RescaleSubtree() {
+    ScaleDesign();
+    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), IsWindowVisible(handle_));
+    DpiChanged();
+    for (TControl* child : children_) child->RescaleSubtree();
+}
+
+void TControl::PlaceSubtree() {
+    // The children placed as designed, then those the alignment places (and the anchored
+    // ones' widths), then each child's own children.
+    for (TControl* child : children_)
+        if (child->design_ && child->align_ == TAlign::alNone) child->ApplyPosition();
+    Realign();
+    for (TControl* child : children_) child->PlaceSubtree();
 }
 
 void TControl::ApplyPosition() {
@@ -441,7 +519,11 @@ int TControl::ClientHeight() const {
 }
 
 void TControl::AnchorRight() {
-    rightGap_ = parent_ ? std::max(0, static_cast<int>(parent_->ClientArea().right) - (bounds_.Left + bounds_.Width)) : -1;
+    // Kept as designed, so that the gap grows with the scale like every other length.
+    rightGap_ = parent_ ? UnscaleFromDpi(std::max(0, static_cast<int>(parent_->ClientArea().right) -
+                                                          (bounds_.Left + bounds_.Width)),
+                                         Dpi())
+                        : -1;
 }
 
 void TControl::SetAlign(TAlign align) {
@@ -452,28 +534,30 @@ void TControl::SetAlign(TAlign align) {
 void TControl::Realign() {
     const RECT client = ClientArea();
     RECT area = client;
-    auto place = [](TControl* c, RECT& area) {
-        const int s = c->BorderSpacing;
+    const int dpi = Dpi();
+    auto place = [dpi](TControl* c, RECT& area) {
+        const int s = ScaleForDpi(c->BorderSpacing, dpi);
         const TRect b = c->bounds_;
         switch (c->align_) {
         case TAlign::alTop:
-            c->SetBounds(area.left + s, area.top + s, area.right - area.left - 2 * s, b.Height);
+            c->SetPixelBounds(area.left + s, area.top + s, area.right - area.left - 2 * s, b.Height);
             area.top += b.Height + 2 * s;
             break;
         case TAlign::alBottom:
-            c->SetBounds(area.left + s, area.bottom - b.Height - s, area.right - area.left - 2 * s, b.Height);
+            c->SetPixelBounds(area.left + s, area.bottom - b.Height - s, area.right - area.left - 2 * s, b.Height);
             area.bottom -= b.Height + 2 * s;
             break;
         case TAlign::alLeft:
-            c->SetBounds(area.left + s, area.top + s, b.Width, area.bottom - area.top - 2 * s);
+            c->SetPixelBounds(area.left + s, area.top + s, b.Width, area.bottom - area.top - 2 * s);
             area.left += b.Width + 2 * s;
             break;
         case TAlign::alRight:
-            c->SetBounds(area.right - b.Width - s, area.top + s, b.Width, area.bottom - area.top - 2 * s);
+            c->SetPixelBounds(area.right - b.Width - s, area.top + s, b.Width, area.bottom - area.top - 2 * s);
             area.right -= b.Width + 2 * s;
             break;
         case TAlign::alClient:
-            c->SetBounds(area.left + s, area.top + s, area.right - area.left - 2 * s, area.bottom - area.top - 2 * s);
+            c->SetPixelBounds(area.left + s, area.top + s, area.right - area.left - 2 * s,
+                              area.bottom - area.top - 2 * s);
             break;
         case TAlign::alNone:
             break;
@@ -482,7 +566,7 @@ void TControl::Realign() {
     for (TControl* c : children_) {
         if (c->align_ == TAlign::alNone && c->rightGap_ >= 0) {
             const TRect b = c->bounds_;
-            c->SetBounds(b.Left, b.Top, client.right - c->rightGap_ - b.Left, b.Height);
+            c->SetPixelBounds(b.Left, b.Top, client.right - ScaleForDpi(c->rightGap_, dpi) - b.Left, b.Height);
         }
     }
     // The order in which aligned controls take their share of the area.
@@ -622,10 +706,10 @@ void TControl::SetFont(HFONT font) {
     font_ = font;
     // A window not yet shown has nothing to redraw.
     if (handle_)
-        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(handle_) ? TRUE : FALSE);
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), IsWindowVisible(handle_) ? TRUE : FALSE);
 }
 
-HFONT TControl::Font() const { return font_ ? font_ : MessageFont(); }
+HFONT TControl::Font() const { return font_ ? FontForDpi(font_, Dpi()) : MessageFont(Dpi()); }
 
 void TControl::Invalidate() {
     if (handle_) InvalidateRect(handle_, nullptr, TRUE);

@@ -35,13 +35,23 @@
 // InitializeWnd, and keeps each property in the object while HandleAllocated() is false.
 // Tests that enumerate windows see only windows that have been made: they ask for the
 // container's handle first (or turn to its page), never for a form's alone.
+//
+// Screen scale. Every length the program gives the layer (bounds, border spacing, a list's
+// item height, a font of its own) is designed for 96 DPI. The layer keeps the design and
+// scales it, in this one place, by the DPI of the control's form: when the control is
+// placed, and again for the whole form when its DPI changes (WM_DPICHANGED, taking the
+// rectangle Windows suggests). Every control gets the message font for that DPI, or its own
+// font scaled. What the layer reports (BoundsRect, ClientWidth, a form's Width) is in the
+// window's real pixels; a form's bounds in 96-DPI pixels are LeftAt96 and its kin.
 
 #include <windows.h>
 #include <shellapi.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,16 +96,30 @@ public:
 
     std::string Name;
 
+    // The DPI of the screen the control's form is on (96 at 100 %), and a designed length at
+    // that DPI.
+    int Dpi() const;
+    int Scaled(int designLength) const;
+
     // Bounds relative to the parent's client area, as the window has them (made on demand).
     TRect BoundsRect() const;
+    // Places the control as designed, in 96-DPI pixels: it takes them scaled for its DPI,
+    // now and whenever the DPI changes.
     void SetBounds(int left, int top, int width, int height);
+    // Places the control in its window's own pixels, for a control that another one places
+    // (alignment, a labelled edit's label, a page): nothing is kept as its design.
+    void SetPixelBounds(int left, int top, int width, int height);
+    // The bounds as designed (96-DPI pixels); none for a control placed by another.
+    const std::optional<TRect>& DesignBounds() const { return design_; }
+    // The designed gap to the parent's right edge of an anchored control; -1 when not anchored.
+    int AnchorGap() const { return rightGap_; }
     // The window's client area (made on demand).
     int ClientWidth() const;
     int ClientHeight() const;
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
-    // Space kept free around an aligned control.
+    // Space kept free around an aligned control (designed, scaled like every length).
     int BorderSpacing = 0;
     // Keeps the control's right edge at its present distance from the parent's right edge,
     // so an unaligned control stretches with its parent.
@@ -112,8 +136,13 @@ public:
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
 
-    void SetFont(HFONT font);  // not owned
+    // A font of the control's own, designed for 96 DPI (not owned); the control draws with it
+    // scaled for its DPI. Without one it has the message font for its DPI.
+    void SetFont(HFONT font);
+    // The font the control draws with now.
     HFONT Font() const;
+    // The pixels of a text in the control's font.
+    SIZE TextSize(std::string_view text) const;
     void Invalidate();
 
     // The label that names this control for screen readers. Windows takes a control's name
@@ -143,6 +172,16 @@ protected:
     virtual bool MadeWithParent(const TControl* /*child*/) const { return true; }
     // The frame and caption around the client area, for a control without a window.
     virtual RECT NonClientInsets() const { return {0, 0, 0, 0}; }
+    // The width a one-line caption needs in the control's font, for kinds that show one
+    // (0: none). Away from 96 DPI, where the system's font can grow faster than the scale, a
+    // control placed as designed is never narrower than that.
+    virtual int CaptionWidth() const { return 0; }
+    // The form's DPI has changed and the control has its new font and bounds: a kind applies
+    // what else it measures by the DPI (item heights, frames, its own fonts).
+    virtual void DpiChanged() {}
+    // Scales the whole subtree for the form's DPI: fonts, designed bounds, the kinds' own
+    // metrics, then the alignment.
+    void ApplyDpi();
     void DestroyHandle();
     // Makes the windows of the whole subtree that showing this control shows.
     void CreateChildHandles();
@@ -168,6 +207,11 @@ protected:
     void AnnotateLiveRegion();
 
     TRect bounds_;
+    // Where the program placed the control, in 96-DPI pixels; none for a control that is
+    // placed by another.
+    std::optional<TRect> design_;
+    // The DPI of a form (the root of a tree of controls); 0 until its window tells.
+    int dpi_ = 0;
 
 private:
     friend class TApplication;
@@ -182,6 +226,10 @@ private:
     void CreateWnd();
     // Makes the children's windows; true when any was made.
     bool CreateChildWindows();
+    void RescaleSubtree();
+    void PlaceSubtree();
+    // bounds_ from the design at the control's DPI.
+    void ScaleDesign();
 
     HWND handle_ = nullptr;
     bool subclassed_ = false;
@@ -193,7 +241,7 @@ private:
     TAlign align_ = TAlign::alNone;
     int tabOrder_ = -1;
     bool tabOrderSet_ = false;
-    int rightGap_ = -1;  // distance to the parent's right edge while anchored there
+    int rightGap_ = -1;  // distance to the parent's right edge while anchored there (96-DPI pixels)
     HFONT font_ = nullptr;
     bool visible_ = true;
     bool enabled_ = true;
@@ -208,6 +256,8 @@ private:
     TControl* labelFor_ = nullptr;  // the control this one names
     bool annotated_ = false;
 };
+
+class TTrayIcon;
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
 enum class TFormStyle { fsNormal, fsSystemStayOnTop };
@@ -228,6 +278,22 @@ public:
     void SetWidth(int v);
     void SetHeight(int v);
     void SetClientSize(int width, int height);
+    // The same bounds in 96-DPI pixels, what a program that knows nothing of screen scale sees
+    // (settings keep them so): scaled for the window's DPI when set, and back when read.
+    int LeftAt96() const;
+    int TopAt96() const;
+    int WidthAt96() const;
+    int HeightAt96() const;
+    void SetLeftAt96(int v);
+    void SetTopAt96(int v);
+    void SetWidthAt96(int v);
+    void SetHeightAt96(int v);
+
+    // The window has moved to a screen of another DPI (WM_DPICHANGED): everything is scaled
+    // for it, the window takes the suggested rectangle (when there is one), the tray icons
+    // are loaded again, and OnDpiChanged runs.
+    void ChangeDpi(int dpi, const RECT* suggested);
+    TNotifyEvent OnDpiChanged;
 
     TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
@@ -261,13 +327,20 @@ public:
 
 protected:
     // A form whose window is made with its design: frame style, caption, position on screen
-    // and client size, so that it needs no changes before it is used.
+    // and client size (in 96-DPI pixels, scaled for the screen), so that it needs no changes
+    // before it is used.
     TForm(DWORD style, std::string_view caption, int left, int top, int clientWidth, int clientHeight);
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void ApplyPosition() override {}
 
 private:
+    friend class TTrayIcon;
     bool RestoreFocus();
+    // The window's own icons for its DPI (the class's serve at the system's DPI).
+    void UpdateIcons();
+    std::vector<TTrayIcon*> trayIcons_;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     TWindowState lastState_ = TWindowState::wsNormal;
     TWindowState pendingState_ = TWindowState::wsNormal;
@@ -292,6 +365,7 @@ public:
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     RECT NonClientInsets() const override;
+    void DpiChanged() override;
 };
 
 // A control that paints itself through OnPaint. As a tab stop (a tab order of 0 or more) it
@@ -343,6 +417,7 @@ public:
 protected:
     void ApplyPosition() override;
     void InitializeWnd() override;
+    void DpiChanged() override;
 
 private:
     // The bar takes the height the system gives it: the parent lays out again around it.
@@ -372,8 +447,34 @@ public:
 protected:
     void CommandNotify(WORD code) override;
     void InitializeWnd() override;
+    int CaptionWidth() const override;
 
 private:
+    bool checked_ = false;
+};
+
+// One of a group of radio buttons: the buttons that follow a group's first button among
+// their parent's controls belong to its group. Tab reaches the group's checked button only,
+// and the arrow keys move between the buttons and check them, as in any dialog.
+class TRadioButton : public TControl {
+public:
+    TRadioButton(TControl* parent, std::string_view caption, bool groupStart);
+    bool Checked() const { return checked_; }
+    // Checking a button unchecks the others of its group. OnChange is raised for each button
+    // whose state changes, also when the program sets it.
+    void SetChecked(bool checked);
+    TNotifyEvent OnChange;
+
+protected:
+    void CommandNotify(WORD code) override;
+    void InitializeWnd() override;
+
+private:
+    std::vector<TRadioButton*> Group();
+    void TakeState(bool checked);
+    // The group's checked button is its tab stop (the first one when none is checked).
+    void ApplyTabStops();
+    bool groupStart_;
     bool checked_ = false;
 };
 
@@ -390,6 +491,7 @@ public:
 protected:
     void CommandNotify(WORD code) override;
     void InitializeWnd() override;
+    void DpiChanged() override;
 
 private:
     std::vector<std::string> items_;
@@ -408,6 +510,7 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     HBRUSH CtlColor(HDC dc) override;
     void CommandNotify(WORD code) override;
+    int CaptionWidth() const override;
 
 private:
     COLORREF color_ = CLR_INVALID;
@@ -491,6 +594,7 @@ protected:
     void InitializeWnd() override;
     // Only the current page is made with the page control.
     bool MadeWithParent(const TControl* child) const override;
+    void DpiChanged() override;
 
 private:
     friend class TTabSheet;
@@ -521,6 +625,10 @@ public:
     const std::string& Hint() const { return hint_; }
     void SetIcon(HICON icon);
     HICON Icon() const { return icon_; }
+    // The icon from the program's resource at the notification area's size (LoadIconMetric),
+    // loaded again when the DPI changes and when the taskbar is made again.
+    void SetIconResource(int resourceId);
+    void ReloadIcon();
     void SetVisible(bool visible);
     bool Visible() const { return visible_; }
     // Whether the shell took the icon.
@@ -541,10 +649,13 @@ public:
 
 private:
     void Update(DWORD action);
+    void LoadIconResource();
     TForm& owner_;
     HWND addedWith_ = nullptr;
     std::string hint_;
     HICON icon_ = nullptr;
+    int iconResource_ = 0;
+    HICON loadedIcon_ = nullptr;  // owned: the icon loaded from the resource
     bool visible_ = false;
     bool shown_ = false;
     UINT taskbarCreated_ = 0;
@@ -558,6 +669,9 @@ public:
     // Adds pictures from the program's picture block ("Li" signature, count, width,
     // height, then BGRA pixels). Throws when the block is malformed.
     void LoadFromBlock(const unsigned char* data, size_t size);
+    // Adds the pictures of a strip: count pictures of the list's size side by side, pixels
+    // 0xAARRGGBB premultiplied, rows top to bottom. Throws when it cannot.
+    void LoadFromStrip(const std::uint32_t* pixels, int count);
     int Count() const;
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -570,13 +684,18 @@ private:
     HIMAGELIST list_ = nullptr;
 };
 
-// The fonts every control uses.
+// The message font, for the system's DPI or for a given one; every control without a font of
+// its own uses the one for its DPI.
 HFONT MessageFont();
+HFONT MessageFont(int dpi);
+// A font designed for 96 DPI at another DPI (the font itself at 96); kept for the process.
+HFONT FontForDpi(HFONT designed, int dpi);
 // The background of the controls' areas: the dialog colour.
 HBRUSH BackgroundBrush();
 
 // The program's icon: the module's icon resource 1 (the one Explorer shows for the file), at
-// the size of Alt+Tab or, small, of a title bar. Forms carry it.
+// the size of Alt+Tab or, small, of a title bar, at the system's DPI. Forms carry it, and
+// take it again for their own DPI when it differs.
 constexpr int kProgramIconId = 1;
 HICON ProgramIcon(bool small);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "Dialogs.h"
+#include "ScreenDpi.h"
+#include "ScreenScale.h"
 #include "StartupProfile.h"
 
 namespace grinpad {
@@ -13,29 +15,81 @@ TForm::TForm() : TControl(nullptr) {
     SetWindowClass(nullptr, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
     // The form's own window comes with it; its children's wait until it is first shown.
     Handle();
+    dpi_ = WindowDpi(Handle());
+    UpdateIcons();
 }
 
 TForm::TForm(DWORD style, std::string_view caption, int left, int top, int clientWidth, int clientHeight)
     : TControl(nullptr) {
     SetWindowClass(nullptr, (style & ~static_cast<DWORD>(WS_VISIBLE)) | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
-    RECT frame{0, 0, std::max(0, clientWidth), std::max(0, clientHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
-    bounds_ = {left, top, frame.right - frame.left, frame.bottom - frame.top};
+    // Made for the system's DPI; a window that Windows puts on a screen of another DPI takes
+    // the design scaled for that one at once.
+    const auto place = [&](int dpi) {
+        const RECT client{0, 0, ScaleForDpi(std::max(0, clientWidth), dpi), ScaleForDpi(std::max(0, clientHeight), dpi)};
+        const RECT frame = WindowRectForDpi(client, style, WS_EX_CONTROLPARENT, dpi);
+        return TRect{ScaleForDpi(left, dpi), ScaleForDpi(top, dpi), frame.right - frame.left, frame.bottom - frame.top};
+    };
+    dpi_ = SystemDpi();
+    bounds_ = place(dpi_);
     SetCaption(caption);
     Handle();
+    if (const int dpi = WindowDpi(Handle()); dpi != dpi_) {
+        dpi_ = dpi;
+        bounds_ = place(dpi);
+        SetWindowPos(Handle(), nullptr, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateIcons();
 }
 
 TForm::~TForm() {
     destroying_ = true;
     DestroyHandle();
+    if (bigIcon_) DestroyIcon(bigIcon_);
+    if (smallIcon_) DestroyIcon(smallIcon_);
+}
+
+void TForm::UpdateIcons() {
+    HWND hwnd = Handle();
+    if (!hwnd) return;
+    HICON big = nullptr, small = nullptr;
+    // At the system's DPI the class's icons are the right ones.
+    if (dpi_ != SystemDpi()) {
+        HINSTANCE module = GetModuleHandleW(nullptr);
+        big = LoadIconAtSize(module, kProgramIconId, SystemMetricForDpi(SM_CXICON, dpi_));
+        small = LoadIconAtSize(module, kProgramIconId, SystemMetricForDpi(SM_CXSMICON, dpi_));
+    }
+    if (!big && !small && !bigIcon_ && !smallIcon_) return;
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big ? big : ProgramIcon(false)));
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small ? small : ProgramIcon(true)));
+    if (bigIcon_) DestroyIcon(bigIcon_);
+    if (smallIcon_) DestroyIcon(smallIcon_);
+    bigIcon_ = big;
+    smallIcon_ = small;
+}
+
+void TForm::ChangeDpi(int dpi, const RECT* suggested) {
+    if (dpi <= 0 || !Handle()) return;
+    if (dpi != dpi_) {
+        dpi_ = dpi;
+        // Every control takes its font and designed bounds for the new DPI first; the window's
+        // new size then lays them out (and snaps, where the program does) by the new sizes.
+        ApplyDpi();
+        UpdateIcons();
+        for (TTrayIcon* icon : trayIcons_) icon->ReloadIcon();
+    }
+    if (suggested)
+        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Realign();
+    if (OnDpiChanged) OnDpiChanged(this);
 }
 
 namespace {
-RECT FrameInsets(HWND hwnd) {
-    RECT r{0, 0, 0, 0};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
-    return r;  // left and top negative, right and bottom positive
+RECT FrameInsets(HWND hwnd, int dpi) {
+    return WindowRectForDpi(RECT{0, 0, 0, 0}, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                            static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi);
+    // left and top negative, right and bottom positive
 }
 
 // The window's rectangle on screen in its normal (restored) state, also while it is
@@ -86,13 +140,13 @@ int TForm::Top() const { return NormalWindowRect(Handle()).top; }
 
 int TForm::Width() const {
     const RECT r = NormalWindowRect(Handle());
-    const RECT f = FrameInsets(Handle());
+    const RECT f = FrameInsets(Handle(), Dpi());
     return (r.right - r.left) - (f.right - f.left);
 }
 
 int TForm::Height() const {
     const RECT r = NormalWindowRect(Handle());
-    const RECT f = FrameInsets(Handle());
+    const RECT f = FrameInsets(Handle(), Dpi());
     return (r.bottom - r.top) - (f.bottom - f.top);
 }
 
@@ -113,11 +167,20 @@ void TForm::SetHeight(int v) { SetClientSize(Width(), v); }
 
 void TForm::SetClientSize(int width, int height) {
     RECT r = NormalWindowRect(Handle());
-    const RECT f = FrameInsets(Handle());
+    const RECT f = FrameInsets(Handle(), Dpi());
     r.right = r.left + std::max(0, width) + (f.right - f.left);
     r.bottom = r.top + std::max(0, height) + (f.bottom - f.top);
     SetNormalWindowRect(Handle(), r);
 }
+
+int TForm::LeftAt96() const { return UnscaleFromDpi(Left(), Dpi()); }
+int TForm::TopAt96() const { return UnscaleFromDpi(Top(), Dpi()); }
+int TForm::WidthAt96() const { return UnscaleFromDpi(Width(), Dpi()); }
+int TForm::HeightAt96() const { return UnscaleFromDpi(Height(), Dpi()); }
+void TForm::SetLeftAt96(int v) { SetLeft(Scaled(v)); }
+void TForm::SetTopAt96(int v) { SetTop(Scaled(v)); }
+void TForm::SetWidthAt96(int v) { SetWidth(Scaled(v)); }
+void TForm::SetHeightAt96(int v) { SetHeight(Scaled(v)); }
 
 TWindowState TForm::WindowState() const {
     if (IsIconic(Handle())) return TWindowState::wsMinimized;
@@ -278,6 +341,10 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     }
     case WM_GETMINMAXINFO:
         return false;
+    case WM_DPICHANGED:
+        ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        result = 0;
+        return true;
     case WM_HOTKEY:
         if (OnHotKey) OnHotKey(static_cast<int>(wParam));
         result = 0;

@@ -1,6 +1,7 @@
 // TImageList: a 32-bit image list with alpha.
 #include "Controls.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "DibSection.h"
@@ -52,6 +53,15 @@ void TImageList::LoadFromBlock(const unsigned char* data, size_t size) {
     }
     const int added = ImageList_Add(list_, strip.get(), nullptr);
     if (added < 0) throw std::runtime_error("Failed to fill image list");
+}
+
+void TImageList::LoadFromStrip(const std::uint32_t* pixels, int count) {
+    if (!pixels || count <= 0 || count > 4096) throw std::runtime_error("Invalid picture strip");
+    void* bits = nullptr;
+    const UniqueHBitmap strip = CreateDibSection32(width_ * count, height_, &bits);
+    if (!strip) throw std::runtime_error("Failed to create bitmap");
+    std::memcpy(bits, pixels, static_cast<size_t>(width_) * static_cast<size_t>(count) * static_cast<size_t>(height_) * 4);
+    if (ImageList_Add(list_, strip.get(), nullptr) < 0) throw std::runtime_error("Failed to fill image list");
 }
 
 void TImageList::Draw(HDC dc, int x, int y, int index, bool enabled) const {

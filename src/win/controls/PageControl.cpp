@@ -51,7 +51,7 @@ bool TPageControl::MadeWithParent(const TControl* child) const {
 
 void TPageControl::PlacePages() {
     const RECT r = DisplayRect();
-    for (TTabSheet* page : pages_) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (TTabSheet* page : pages_) page->SetPixelBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 RECT TPageControl::DisplayRect() const {
@@ -140,6 +140,11 @@ bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
 bool TPageControl::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
     if (msg == WM_SIZE) PlacePages();
     return false;
+}
+
+void TPageControl::DpiChanged() {
+    // The tabs are measured by the font, which the control has just taken: so is the page area.
+    if (HandleAllocated()) PlacePages();
 }
 
 TImage::TImage(TControl* parent) : TControl(parent) { SetWindowClass(L"STATIC", WS_CHILD | SS_LEFT, 0); }

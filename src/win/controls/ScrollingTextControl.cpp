@@ -24,20 +24,28 @@ COLORREF ToColorRef(TColor color) { return static_cast<COLORREF>(color & 0xFFFFF
 // is reused, so a tick allocates nothing.
 class TScrollingText::TBufferCanvas : public TScrollingCanvas {
 public:
-    explicit TBufferCanvas(const TPicture& picture) : picture_(picture), dc_(CreateCompatibleDC(nullptr)) {
+    TBufferCanvas(const TPicture& picture, HFONT font) : picture_(picture), dc_(CreateCompatibleDC(nullptr)) {
         if (!dc_) throw std::runtime_error("Failed to create device context");
+        SetFont(font);
+        previousFont_ = SelectObject(dc_.get(), regular_);
+        SetBkMode(dc_.get(), TRANSPARENT);  // text has no background box
+        wide_.reserve(256);
+    }
+
+    // The regular font (the control's, for its DPI) and the three made from it.
+    void SetFont(HFONT font) {
+        regular_ = font;
         LOGFONTW base{};
-        GetObjectW(MessageFont(), sizeof(base), &base);
+        GetObjectW(font, sizeof(base), &base);
         LOGFONTW bold = base, italic = base, underline = base;
         bold.lfWeight = FW_BOLD;
         italic.lfItalic = TRUE;
         underline.lfUnderline = TRUE;
+        if (dc_) SelectObject(dc_.get(), font);  // none of the old ones stays selected
         bold_.reset(CreateFontIndirectW(&bold));
         italic_.reset(CreateFontIndirectW(&italic));
         underline_.reset(CreateFontIndirectW(&underline));
-        previousFont_ = SelectObject(dc_.get(), MessageFont());
-        SetBkMode(dc_.get(), TRANSPARENT);  // text has no background box
-        wide_.reserve(256);
+        measured_.clear();
     }
 
     ~TBufferCanvas() override {
@@ -241,12 +249,12 @@ private:
 
     HFONT Font(TFontStyle style) const {
         switch (style) {
-        case TFontStyle::fsBold: return bold_ ? bold_.get() : MessageFont();
-        case TFontStyle::fsItalic: return italic_ ? italic_.get() : MessageFont();
-        case TFontStyle::fsUnderline: return underline_ ? underline_.get() : MessageFont();
+        case TFontStyle::fsBold: return bold_ ? bold_.get() : regular_;
+        case TFontStyle::fsItalic: return italic_ ? italic_.get() : regular_;
+        case TFontStyle::fsUnderline: return underline_ ? underline_.get() : regular_;
         case TFontStyle::fsRegular: break;
         }
-        return MessageFont();
+        return regular_;
     }
 
     // The size of a text in a style. The same few lines are measured on every tick, and a
@@ -309,6 +317,7 @@ private:
     UniqueHBitmap bitmap_;
     HGDIOBJ previousBitmap_ = nullptr;
     HGDIOBJ previousFont_ = nullptr;
+    HFONT regular_ = nullptr;  // not owned
     UniqueHFont bold_;
     UniqueHFont italic_;
     UniqueHFont underline_;
@@ -319,9 +328,18 @@ private:
 };
 
 TScrollingText::TScrollingText(TControl* parent)
-    : TControl(parent), FBuffer(std::make_unique<TBufferCanvas>(FPicture)) {
+    : TControl(parent), FBuffer(std::make_unique<TBufferCanvas>(FPicture, Font())) {
     // Every paint covers the whole area, so the background is never erased first.
     SetWindowClass(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
+    FModel.SetDpi(Dpi());
+}
+
+void TScrollingText::DpiChanged() {
+    // The text in the font for the new DPI, rising by it; the buffer is made again at the
+    // size the layout gives next (or now, at the present one).
+    FBuffer->SetFont(Font());
+    FModel.SetDpi(Dpi());
+    PrepareBuffer();
 }
 
 TScrollingText::~TScrollingText() {

@@ -51,6 +51,7 @@ public:
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void ApplyPosition() override;
+    void DpiChanged() override;
 
 private:
     class TBufferCanvas;

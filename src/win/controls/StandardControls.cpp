@@ -1,4 +1,4 @@
-// The standard controls: panels, group boxes, status bar, button, check box, list box,
+// The standard controls: panels, group boxes, status bar, button, check box, radio button, list box,
 // label, edits and the hotkey control.
 #include "Controls.h"
 
@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "ScreenDpi.h"
+#include "ScreenScale.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -56,9 +58,22 @@ TGroupBox::TGroupBox(TControl* parent, std::string_view caption) : TControl(pare
     SetCaption(caption);
 }
 
+namespace {
+// The etched frame's width: 2 pixels of the design.
+int FrameWidth(const TControl& box) { return box.Scaled(2); }
+}  // namespace
+
 RECT TGroupBox::NonClientInsets() const {
     // As WM_NCCALCSIZE below gives them.
-    return {2, CaptionHeight(MessageFont()) + 1, 2, 2};
+    const int frame = FrameWidth(*this);
+    return {frame, CaptionHeight(Font()) + 1, frame, frame};
+}
+
+void TGroupBox::DpiChanged() {
+    // The frame and the caption's height follow the DPI: the client area is measured again.
+    if (HandleAllocated())
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 bool TGroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -67,11 +82,11 @@ bool TGroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
         // The frame and the caption lie outside the client area, so children are placed
         // relative to the inside of the box.
         auto* r = reinterpret_cast<RECT*>(lParam);
-        const int caption = CaptionHeight(MessageFont());
-        r->left += 2;
-        r->right -= 2;
-        r->top += caption + 1;
-        r->bottom -= 2;
+        const RECT insets = NonClientInsets();
+        r->left += insets.left;
+        r->right -= insets.right;
+        r->top += insets.top;
+        r->bottom -= insets.bottom;
         if (r->right < r->left) r->right = r->left;
         if (r->bottom < r->top) r->bottom = r->top;
         result = 0;
@@ -90,16 +105,16 @@ bool TGroupBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
         OffsetRect(&client, -win.left, -win.top);
         ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
         FillRect(dc, &w, BackgroundBrush());
-        const int caption = CaptionHeight(MessageFont());
+        const int caption = CaptionHeight(Font());
         RECT frame = w;
         frame.top += caption / 2;
         DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
         const std::wstring text = Widen(Caption());
-        HGDIOBJ old = SelectObject(dc, MessageFont());
+        HGDIOBJ old = SelectObject(dc, Font());
         SetBkMode(dc, OPAQUE);
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         SetTextColor(dc, GetSysColor(IsWindowEnabled(Handle()) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-        RECT textRect{8, 0, w.right - 8, caption};
+        RECT textRect{Scaled(8), 0, w.right - Scaled(8), caption};
         DrawTextW(dc, (L" " + text + L" ").c_str(), -1, &textRect, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
         SelectObject(dc, old);
         ReleaseDC(Handle(), dc);
@@ -133,6 +148,14 @@ void TStatusBar::InitializeWnd() {
     if (!simpleText_.empty())
         SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(simpleText_).c_str()));
     TakeSystemHeight();
+}
+
+void TStatusBar::DpiChanged() {
+    // The bar's height follows its new font.
+    if (HandleAllocated()) {
+        SendMessageW(Handle(), WM_SIZE, 0, 0);
+        TakeSystemHeight();
+    }
 }
 
 void TStatusBar::TakeSystemHeight() {
@@ -197,6 +220,13 @@ TCheckBox::TCheckBox(TControl* parent, std::string_view caption) : TControl(pare
     SetCaption(caption);
 }
 
+int TCheckBox::CaptionWidth() const {
+    // The box, the gap after it and the text.
+    const std::string caption = Caption();
+    if (caption.empty()) return 0;
+    return SystemMetricForDpi(SM_CXMENUCHECK, Dpi()) + Scaled(4) + TextSize(caption).cx;
+}
+
 void TCheckBox::InitializeWnd() {
     if (checked_) SendMessageW(Handle(), BM_SETCHECK, BST_CHECKED, 0);
 }
@@ -218,17 +248,95 @@ void TCheckBox::CommandNotify(WORD code) {
     if (OnChange) OnChange(this);
 }
 
+TRadioButton::TRadioButton(TControl* parent, std::string_view caption, bool groupStart)
+    : TControl(parent), groupStart_(groupStart) {
+    SetWindowClass(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (groupStart ? WS_GROUP : 0), 0);
+    SetCaption(caption);
+}
+
+std::vector<TRadioButton*> TRadioButton::Group() {
+    std::vector<TRadioButton*> group;
+    if (!Parent()) return {this};
+    bool inGroup = false;
+    for (TControl* control : Parent()->Controls()) {
+        auto* radio = dynamic_cast<TRadioButton*>(control);
+        if (radio && radio->groupStart_) {
+            if (inGroup) break;
+            group.clear();
+        }
+        if (!radio) {
+            if (inGroup) break;
+            group.clear();
+            continue;
+        }
+        group.push_back(radio);
+        if (radio == this) inGroup = true;
+    }
+    return group;
+}
+
+void TRadioButton::InitializeWnd() {
+    SendMessageW(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+    ApplyTabStops();
+}
+
+void TRadioButton::ApplyTabStops() {
+    const std::vector<TRadioButton*> group = Group();
+    const bool anyChecked = std::any_of(group.begin(), group.end(), [](const TRadioButton* r) { return r->checked_; });
+    for (TRadioButton* radio : group) {
+        if (!radio->HandleAllocated() || radio->TabOrder() < 0) continue;
+        const bool stop = radio->checked_ || (!anyChecked && radio == group.front());
+        const LONG_PTR style = GetWindowLongPtrW(radio->Handle(), GWL_STYLE);
+        const LONG_PTR wanted = stop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        if (wanted != style) SetWindowLongPtrW(radio->Handle(), GWL_STYLE, wanted);
+    }
+}
+
+void TRadioButton::TakeState(bool checked) {
+    if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (checked == checked_) return;
+    checked_ = checked;
+    if (OnChange) OnChange(this);
+}
+
+void TRadioButton::SetChecked(bool checked) {
+    if (checked) {
+        for (TRadioButton* radio : Group())
+            if (radio != this && radio->checked_) radio->TakeState(false);
+    }
+    TakeState(checked);
+    ApplyTabStops();
+}
+
+void TRadioButton::CommandNotify(WORD code) {
+    // The button checks itself and unchecks the others of its group; their objects follow.
+    if (code != BN_CLICKED) return;
+    if (SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED) SetChecked(true);
+}
+
 TListBox::TListBox(TControl* parent, std::vector<std::string> items, int itemHeight)
     : TControl(parent), items_(std::move(items)), itemHeight_(itemHeight) {
     SetWindowClass(L"LISTBOX", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                    WS_EX_CLIENTEDGE);
 }
 
+namespace {
+// A list's item: its designed height at the DPI, but never lower than a line of its font.
+int ItemHeight(const TControl& list, int designed) {
+    const int scaled = list.Scaled(designed);
+    return list.Dpi() == DesignDpi ? scaled : std::max<int>(scaled, list.TextSize("X").cy);
+}
+}  // namespace
+
 void TListBox::InitializeWnd() {
     for (const auto& item : items_)
         SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
-    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, ItemHeight(*this, itemHeight_));
     if (itemIndex_ >= 0) SendMessageW(Handle(), LB_SETCURSEL, itemIndex_, 0);
+}
+
+void TListBox::DpiChanged() {
+    if (HandleAllocated()) SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, ItemHeight(*this, itemHeight_));
 }
 
 int TListBox::ItemIndex() const {
@@ -258,6 +366,14 @@ void TListBox::CommandNotify(WORD code) {
 TLabel::TLabel(TControl* parent, std::string_view caption, DWORD alignStyle) : TControl(parent) {
     SetWindowClass(L"STATIC", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | alignStyle, 0);
     SetCaption(caption);
+}
+
+int TLabel::CaptionWidth() const {
+    // A label too low for two lines shows one: it takes the width of its text. A taller one
+    // wraps its words in the width it has.
+    const std::string caption = Caption();
+    if (caption.empty() || bounds_.Height >= 2 * TextSize("X").cy) return 0;
+    return TextSize(caption).cx;
 }
 
 void TLabel::SetFontColor(COLORREF color) {
@@ -302,8 +418,9 @@ TLabeledEdit::TLabeledEdit(TControl* parent, std::string_view label, bool passwo
 
 void TLabeledEdit::ApplyPosition() {
     TControl::ApplyPosition();
-    // The caption label sits directly above the edit, as wide as the edit.
-    if (label_) label_->SetBounds(bounds_.Left, bounds_.Top - 18, bounds_.Width, 15);
+    // The caption label sits directly above the edit, as wide as the edit: its top 18 pixels
+    // of the design above the edit's, 15 high.
+    if (label_) label_->SetPixelBounds(bounds_.Left, bounds_.Top - Scaled(18), bounds_.Width, Scaled(15));
 }
 
 THotKey::THotKey(TControl* parent) : TControl(parent) {

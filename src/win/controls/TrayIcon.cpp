@@ -1,12 +1,17 @@
 // TTrayIcon: the notification-area icon.
 #include "Controls.h"
 
+#include <algorithm>
+
+#include "ScreenDpi.h"
 #include "WinText.h"
 
 namespace grinpad {
 
 TTrayIcon::TTrayIcon(TForm& owner) : owner_(owner) {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+    // The form loads its tray icons again when its DPI changes.
+    owner_.trayIcons_.push_back(this);
 }
 
 namespace {
@@ -18,7 +23,11 @@ TTrayIcon::TShellNotify& ShellNotify() {
 
 void TTrayIcon::SetShellNotify(TShellNotify notify) { ShellNotify() = std::move(notify); }
 
-TTrayIcon::~TTrayIcon() { RemoveFromShell(); }
+TTrayIcon::~TTrayIcon() {
+    RemoveFromShell();
+    std::erase(owner_.trayIcons_, this);
+    if (loadedIcon_) DestroyIcon(loadedIcon_);
+}
 
 void TTrayIcon::RemoveFromShell() {
     if (shown_) Update(NIM_DELETE);
@@ -56,7 +65,40 @@ void TTrayIcon::SetHint(std::string_view hint) {
 void TTrayIcon::SetIcon(HICON icon) {
     if (icon == icon_) return;
     icon_ = icon;
+    iconResource_ = 0;  // the caller's own icon, kept as it is
     if (shown_) Update(NIM_MODIFY);
+    if (loadedIcon_) DestroyIcon(loadedIcon_);
+    loadedIcon_ = nullptr;
+}
+
+void TTrayIcon::SetIconResource(int resourceId) {
+    if (resourceId == iconResource_ && icon_) return;
+    iconResource_ = resourceId;
+    ReloadIcon();
+}
+
+void TTrayIcon::LoadIconResource() {
+    if (!iconResource_) return;
+    // At the system's DPI the program's own small icon (LoadIconMetric); at another, the icon
+    // drawn for that DPI's small-icon size.
+    HICON loaded = nullptr;
+    const int size = SystemMetricForDpi(SM_CXSMICON, owner_.Dpi());
+    if (iconResource_ == kProgramIconId && size == GetSystemMetrics(SM_CXSMICON)) {
+        icon_ = ProgramIcon(true);
+    } else {
+        loaded = LoadIconAtSize(GetModuleHandleW(nullptr), iconResource_, size);
+        if (!loaded) return;  // the one shown stays
+        icon_ = loaded;
+    }
+    if (loadedIcon_) DestroyIcon(loadedIcon_);
+    loadedIcon_ = loaded;
+}
+
+void TTrayIcon::ReloadIcon() {
+    if (!iconResource_) return;
+    const HICON before = icon_;
+    LoadIconResource();
+    if (shown_ && icon_ != before) Update(NIM_MODIFY);
 }
 
 void TTrayIcon::SetVisible(bool visible) {
@@ -71,8 +113,9 @@ bool TTrayIcon::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
         return true;
     }
     if (taskbarCreated_ && msg == taskbarCreated_) {
-        // The shell restarted: put the icon back.
+        // The shell restarted: put the icon back, loaded for the notification area as it is now.
         shown_ = false;
+        LoadIconResource();
         if (visible_) Update(NIM_ADD);
         return true;
     }

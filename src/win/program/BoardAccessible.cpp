@@ -5,6 +5,7 @@
 #include "BoardGeometry.h"
 #include "BoardKeyboard.h"
 #include "EmoticonCodes.h"
+#include "EmoticonEmoji.h"
 #include "WinText.h"
 
 namespace grinpad {
@@ -65,13 +66,16 @@ int TBoardAccessible::CurrentIndex() const {
     return IsEmoticonIndex(index) ? index : NoEmoticon;
 }
 
+int TBoardAccessible::Cell() const { return events_.CellSize ? events_.CellSize() : CellSize; }
+
 RECT TBoardAccessible::CellOnScreen(int index) const {
     RECT client{};
     GetClientRect(board_, &client);
-    const TGridPoint at = CellTopLeft(index, client.right);
+    const int cell = Cell();
+    const TGridPoint at = CellTopLeft(index, client.right, cell);
     POINT origin{at.X, at.Y};
     ClientToScreen(board_, &origin);
-    return {origin.x, origin.y, origin.x + CellSize, origin.y + CellSize};
+    return {origin.x, origin.y, origin.x + cell, origin.y + cell};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -174,7 +178,8 @@ HRESULT TBoardAccessible::get_accDescription(VARIANT child, BSTR* description) {
     const int index = IndexOf(child);
     if (index == InvalidIndex) return E_INVALIDARG;
     if (index == SelfIndex) return standard_->get_accDescription(child, description);
-    return S_FALSE;
+    // An item is named by its code; its description is the emoji's own name ("winking face").
+    return PutBstr(description, Widen(EmoticonEmoji[static_cast<size_t>(index)].Name));
 }
 
 HRESULT TBoardAccessible::get_accRole(VARIANT child, VARIANT* role) {
@@ -203,8 +208,9 @@ HRESULT TBoardAccessible::get_accState(VARIANT child, VARIANT* state) {
     // A picture the window is too small to show, or a hidden board.
     RECT client{};
     GetClientRect(board_, &client);
-    const TGridPoint at = CellTopLeft(index, client.right);
-    const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
+    const int size = Cell();
+    const TGridPoint at = CellTopLeft(index, client.right, size);
+    const RECT cell{at.X, at.Y, at.X + size, at.Y + size};
     RECT shown{};
     if (!IsWindowVisible(board_) || !IntersectRect(&shown, &cell, &client))
         flags |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
@@ -322,16 +328,16 @@ HRESULT TBoardAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* en
             to = index - 1;
             break;
         case NAVDIR_LEFT:
-            to = MoveCurrent(index, TBoardMove::Left, client.right, client.bottom);
+            to = MoveCurrent(index, TBoardMove::Left, client.right, client.bottom, Cell());
             break;
         case NAVDIR_RIGHT:
-            to = MoveCurrent(index, TBoardMove::Right, client.right, client.bottom);
+            to = MoveCurrent(index, TBoardMove::Right, client.right, client.bottom, Cell());
             break;
         case NAVDIR_UP:
-            to = MoveCurrent(index, TBoardMove::Up, client.right, client.bottom);
+            to = MoveCurrent(index, TBoardMove::Up, client.right, client.bottom, Cell());
             break;
         case NAVDIR_DOWN:
-            to = MoveCurrent(index, TBoardMove::Down, client.right, client.bottom);
+            to = MoveCurrent(index, TBoardMove::Down, client.right, client.bottom, Cell());
             break;
         default:
             return E_INVALIDARG;  // first and last child of a picture
@@ -350,7 +356,7 @@ HRESULT TBoardAccessible::accHitTest(LONG x, LONG y, VARIANT* child) {
     RECT client{};
     GetClientRect(board_, &client);
     if (!PtInRect(&client, at)) return PutNothing(child);
-    const int index = EmoticonIndexAt(at.x, at.y, client.right);
+    const int index = EmoticonIndexAt(at.x, at.y, client.right, Cell());
     PutChild(child, index == NoEmoticon ? CHILDID_SELF : ChildId(index));
     return S_OK;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What screen readers see of the emoticon board: a list whose 114 items are the pictures,
-// named by their codes. The window itself (parent, focus of the window, its own location)
-// is answered by the system's standard object; this object adds the items.
+// named by their codes and described by their emoji's names. The window itself (parent,
+// focus of the window, its own location) is answered by the system's standard object;
+// this object adds the items.
 
 #include <oleacc.h>
 #include <windows.h>
@@ -16,6 +17,7 @@ struct TBoardAccessibleEvents {
     std::function<int()> Current;                           // the current picture, or NoEmoticon
     std::function<void(int Index, bool TakeFocus)> Select;  // make a picture current
     std::function<void(int Index)> Copy;                    // the items' default action
+    std::function<int()> CellSize;                          // the board's cell, for its DPI
 };
 
 class TBoardAccessible final : public IAccessible, public IOleWindow {
@@ -74,6 +76,7 @@ private:
     static int IndexOf(const VARIANT& child);
     int CurrentIndex() const;
     RECT CellOnScreen(int index) const;
+    int Cell() const;
 
     LONG refCount_ = 1;
     HWND board_;

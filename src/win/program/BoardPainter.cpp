@@ -22,16 +22,16 @@ void TBoardPainter::Release() {
     width_ = height_ = -1;
 }
 
-void TBoardPainter::Paint(HDC dc, const RECT& area, int width, int height, COLORREF background) {
+void TBoardPainter::Paint(HDC dc, const RECT& area, int width, int height, COLORREF background, int cellSize) {
     if (width <= 0 || height <= 0 || !dc) return;
-    if (width != width_ || height != height_ || background != background_ || !memory_)
-        Render(width, height, background);
+    if (width != width_ || height != height_ || background != background_ || cellSize != cellSize_ || !memory_)
+        Render(width, height, background, cellSize);
     if (!memory_) return;
     BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory_.get(), area.left, area.top,
            SRCCOPY);
 }
 
-void TBoardPainter::Render(int width, int height, COLORREF background) {
+void TBoardPainter::Render(int width, int height, COLORREF background, int cellSize) {
     Release();
     void* bits = nullptr;
     bitmap_ = CreateDibSection32(width, height, &bits);
@@ -45,13 +45,14 @@ void TBoardPainter::Render(int width, int height, COLORREF background) {
     width_ = width;
     height_ = height;
     background_ = background;
+    cellSize_ = cellSize;
     ++renders_;
 
     const std::uint32_t fill = static_cast<std::uint32_t>(GetRValue(background)) << 16 |
                                static_cast<std::uint32_t>(GetGValue(background)) << 8 | GetBValue(background);
     std::fill(bits_, bits_ + static_cast<size_t>(width) * static_cast<size_t>(height), fill);
 
-    const std::vector<TGridPoint> positions = PaintPositions(width);
+    const std::vector<TGridPoint> positions = PaintPositions(width, cellSize);
     // The image list keeps its pictures, premultiplied, in one 32-bit bitmap: blend them
     // straight from there. Where that bitmap cannot be read, the list draws each picture.
     HIMAGELIST list = images_.Handle();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "BoardGeometry.h"
 #include "Controls.h"
 #include "ScopedHandles.h"
 
@@ -20,13 +21,14 @@ public:
     TBoardPainter(const TBoardPainter&) = delete;
     TBoardPainter& operator=(const TBoardPainter&) = delete;
 
-    // Paints the part `area` of a board of the given size, on the background colour, into dc.
-    void Paint(HDC dc, const RECT& area, int width, int height, COLORREF background);
+    // Paints the part `area` of a board of the given size, on the background colour, into dc,
+    // with the pictures on a grid of the given cell size (the board's, for its DPI).
+    void Paint(HDC dc, const RECT& area, int width, int height, COLORREF background, int cellSize = CellSize);
     // How often the kept picture was made; for tests and the benchmark.
     int Renders() const { return renders_; }
 
 private:
-    void Render(int width, int height, COLORREF background);
+    void Render(int width, int height, COLORREF background, int cellSize);
     void Release();
 
     const TImageList& images_;
@@ -37,6 +39,7 @@ private:
     int width_ = -1;
     int height_ = -1;
     COLORREF background_ = CLR_INVALID;
+    int cellSize_ = 0;
     int renders_ = 0;
 };
 

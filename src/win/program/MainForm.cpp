@@ -10,6 +10,7 @@
 #include "BoardAccessible.h"
 #include "BoardGeometry.h"
 #include "BoardPainter.h"
+#include "BoardPictures.h"
 #include "Clipboard.h"
 #include "Connectivity.h"
 #include "DataProtection.h"
@@ -17,15 +18,19 @@
 #include "DragDropWin32.h"
 #include "HotKey.h"
 #include "OpenAddress.h"
+#include "PictureScaling.h"
 #include "ProcessStart.h"
 #include "Registry.h"
 #include "ResourceIds.h"
+#include "ScreenDpi.h"
+#include "ScreenScale.h"
 #include "SettingsSchema.h"
 #include "StartupProfile.h"
 #include "StoredTexts.h"
 #include "TypedInput.h"
 #include "UpdatePorts.h"
 #include "EmoticonCodes.h"
+#include "EmoticonEmoji.h"
 #include "Cipher.h"
 #include "WinText.h"
 
@@ -178,7 +183,8 @@ void TFormMain::BuildLayout() {
     };
 
     ListBoxTools = std::make_unique<TListBox>(
-        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey"},
+        PanelLeft.get(), std::vector<std::string>{"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey",
+                                                 "Insert As"},
         13);
     place(*ListBoxTools, "ListBoxTools", {6, 8, 80, 108}, 0);
     ButtonSave = std::make_unique<TButton>(PanelLeft.get(), "Save");
@@ -242,6 +248,23 @@ void TFormMain::BuildLayout() {
     LabelHotKey->AnchorRight();
     GroupBoxHotKey->SetAlign(TAlign::alClient);  // the place of the other groups
 
+    // What a picture is handed over as: its own group after the hotkey's, the list's last item.
+    groupBox(GroupBoxInsertAs, "GroupBoxInsertAs", "Insert As", {432, 9, 200, 185}, false, 7);
+    RadioButtonInsertCode = std::make_unique<TRadioButton>(GroupBoxInsertAs.get(), "Chat code, as (smile)", true);
+    place(*RadioButtonInsertCode, "RadioButtonInsertCode", {8, 6, 182, 19}, 0);
+    RadioButtonInsertCode->SetChecked(true);
+    RadioButtonInsertEmoji = std::make_unique<TRadioButton>(GroupBoxInsertAs.get(), "Emoji character", false);
+    place(*RadioButtonInsertEmoji, "RadioButtonInsertEmoji", {8, 30, 182, 19}, 1);
+    // The line after the buttons starts a group of its own, so the arrow keys stay on them.
+    LabelInsertAs = std::make_unique<TLabel>(
+        GroupBoxInsertAs.get(),
+        "Chat codes turn into emoticons in chat programs that convert typed codes; the emoji "
+        "character works everywhere else.",
+        SS_LEFT | WS_GROUP);
+    place(*LabelInsertAs, "LabelInsertAs", {8, 56, 182, 75}, -1);
+    LabelInsertAs->AnchorRight();
+    GroupBoxInsertAs->SetAlign(TAlign::alClient);
+
     ImageAbout = std::make_unique<TImage>(TabSheetAbout.get());
     ImageAbout->Name = "ImageAbout";
     ImageAbout->SetBounds(132, 72, 200, 200);
@@ -250,16 +273,15 @@ void TFormMain::BuildLayout() {
 
     ApplicationProperties = std::make_unique<TApplicationProperties>();
     UniqueInstance = std::make_unique<TUniqueInstance>();
-    ImageList = std::make_unique<TImageList>(24, 24);
-    {
-        const std::vector<unsigned char> block = LoadDataResource(IDR_EMOTICONS);
-        ImageList->LoadFromBlock(block.data(), block.size());
-    }
+    // The design's pictures come with the window; those of another size are made when the
+    // board first paints at that size.
+    if (BoardPictureSize(Dpi()) == PictureSide) ImageList = MakeBoardPictures(PictureSide);
     NativeDragSource = std::make_unique<TNativeDragSource>(&ExecuteDragDrop);
+    SetDragThresholdForDpi();
     profile::Mark("image list and drag source");
 
     TrayIcon = std::make_unique<TTrayIcon>(*this);
-    TrayIcon->SetIcon(Application().SmallIcon());
+    TrayIcon->SetIconResource(IDI_GRINPAD);
     TrayIcon->SetHint(Caption());
     TrayIcon->SetVisible(true);
     profile::Mark("tray icon");
@@ -278,6 +300,7 @@ void TFormMain::BindEvents() {
     OnPaint = [this](TObject* s) { FormPaint(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
     OnWindowStateChange = [this](TObject* s) { FormWindowStateChange(s); };
+    OnDpiChanged = [this](TObject* s) { FormDpiChanged(s); };
     OnQueryEndSession = [this](bool& cancel) {
         if (ApplicationProperties->OnQueryEndSession) ApplicationProperties->OnQueryEndSession(cancel);
     };
@@ -305,6 +328,9 @@ void TFormMain::BindEvents() {
     };
     NativeDragSource->OnDragGetStringData = [this](TObject* s, std::string& data) {
         NativeDragSourceDragGetStringData(s, data);
+    };
+    NativeDragSource->OnDragGetEightBitStringData = [this](TObject* s, std::string& data) {
+        NativeDragSourceDragGetEightBitStringData(s, data);
     };
     PaintBox->OnEnter = [this](TObject* s) { PaintBoxEnter(s); };
     PaintBox->OnExit = [this](TObject* s) { PaintBoxExit(s); };
@@ -343,6 +369,7 @@ void TFormMain::BindEvents() {
     };
     CheckBoxUseHotKey->OnChange = [this](TObject* s) { CheckBoxUseHotKeyChange(s); };
     HotKeySummon->OnChange = [this](TObject* s) { HotKeySummonChange(s); };
+    RadioButtonInsertEmoji->OnChange = [this](TObject* s) { RadioButtonInsertEmojiChange(s); };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,7 +398,7 @@ void TFormMain::FormCreate(TObject*) {
 
     SetCaption("Grinpad " + AppVersion + " " + "64 bit");
     TrayIcon->SetHint(Caption());
-    TrayIcon->SetIcon(Application().SmallIcon());
+    TrayIcon->SetIconResource(IDI_GRINPAD);
     LabelAbout->SetCaption(AboutLabelFirst + " " + AboutLabelSecond);
     profile::Mark("FormCreate: texts deciphered, caption, tray icon, link label");
 
@@ -421,6 +448,24 @@ void TFormMain::TrayIconClick(TObject*) {
 
 void TFormMain::UniqueInstanceOtherInstance(TObject*, int, const std::vector<std::string>&) { TrayIconClick(this); }
 
+void TFormMain::SetDragThresholdForDpi() {
+    // The design's five pixels at the board's DPI, or the system's drag distance for it when
+    // the user has set a larger one.
+    const int dpi = Dpi();
+    NativeDragSource->DragThreshold = std::max(ScaleForDpi(static_cast<int>(TNativeDragSource::DesignDragThreshold), dpi),
+                                               SystemMetricForDpi(SM_CXDRAG, dpi));
+}
+
+void TFormMain::FormDpiChanged(TObject*) {
+    // The controls have their new fonts and places and the tray icon its new size: the board's
+    // pictures are made again at its new size, at its next paint.
+    boardPainter_.reset();
+    if (!ImageList || ImageList->Width() != BoardPictureSize(Dpi())) ImageList.reset();
+    SetDragThresholdForDpi();
+    PaintBox->Invalidate();
+    if (FScrollingText) FScrollingText->SetPicture(*AboutPicture());
+}
+
 void TFormMain::CheckBoxAlwaysOnTopChange(TObject*) {
     SetFormStyle(CheckBoxAlwaysOnTop->Checked() ? TFormStyle::fsSystemStayOnTop : TFormStyle::fsNormal);
 }
@@ -431,10 +476,12 @@ void TFormMain::CheckBoxAlwaysOnTopChange(TObject*) {
 void TFormMain::PaintBoxPaint(TObject*) {
     // The pictures from the image list, each at its place on the grid for the board's
     // width; the painter keeps the result until the size changes.
+    const int cell = BoardCellSize(Dpi());
+    if (!ImageList) ImageList = MakeBoardPictures(BoardPictureSize(Dpi()));
     if (!boardPainter_) boardPainter_ = std::make_unique<TBoardPainter>(*ImageList);
     const bool first = profile::Enabled() && boardPainter_->Renders() == 0;
     boardPainter_->Paint(PaintBox->Canvas(), PaintBox->PaintRect(), PaintBox->ClientWidth(), PaintBox->ClientHeight(),
-                         GetSysColor(COLOR_BTNFACE));
+                         GetSysColor(COLOR_BTNFACE), cell);
     HDC canvas = PaintBox->Canvas();
     const int width = PaintBox->ClientWidth();
     // The current picture carries the system's focus mark while the board has the focus,
@@ -442,15 +489,15 @@ void TFormMain::PaintBoxPaint(TObject*) {
     const int current = FBoardKeyboard.Current();
     const bool hideFocus = (SendMessageW(PaintBox->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
     if (PaintBox->Focused() && !hideFocus && IsEmoticonIndex(current)) {
-        const TGridPoint at = CellTopLeft(current, width);
-        const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
-        DrawFocusRect(canvas, &cell);
+        const TGridPoint at = CellTopLeft(current, width, cell);
+        const RECT focus{at.X, at.Y, at.X + cell, at.Y + cell};
+        DrawFocusRect(canvas, &focus);
     }
     if (first) profile::Mark("board first painted (its picture made)");
 }
 
 void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
-    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
     // The board is the status bar's only writer: when the pointer is still over the same
     // picture (or still over none) and the bar still names what it points at, the bar
     // already shows the right text.
@@ -458,19 +505,35 @@ void TFormMain::PaintBoxMouseMove(TObject*, TShiftState, int X, int Y) {
                        StatusBar->SimpleText().empty() != IsEmoticonIndex(index);
     NativeDragSource->Tag = index;
     FStatusShowsHover = true;
-    if (!shown) StatusBar->SetSimpleText(HoverStatusText(index));
+    if (!shown) StatusBar->SetSimpleText(HoverStatusText(index, InsertAs()));
 }
 
 void TFormMain::NativeDragSourceDragGetStringData(TObject*, std::string& StringData) {
+    const std::intptr_t index = NativeDragSource->Tag;
+    StringData = IsEmoticonIndex(index) ? HandedOverText(static_cast<int>(index), InsertAs()) : std::string();
+}
+
+void TFormMain::NativeDragSourceDragGetEightBitStringData(TObject*, std::string& StringData) {
     StringData = DraggedText(NativeDragSource->Tag);
+}
+
+TInsertAs TFormMain::InsertAs() const {
+    return RadioButtonInsertEmoji->Checked() ? TInsertAs::Emoji : TInsertAs::Code;
+}
+
+void TFormMain::RadioButtonInsertEmojiChange(TObject*) {
+    // The user's choice replaces a stored number that stood for none.
+    FInsertAsKept.reset();
+    // The status bar names the hovered picture in the new mode at the next move.
+    FStatusShowsHover = false;
 }
 
 void TFormMain::FormResize(TObject*) {
     if (!CheckBoxSnapToGrid || !CheckBoxSnapToGrid->Checked()) return;
     // A maximised window keeps the size the system gives it.
     if (WindowState() != TWindowState::wsNormal) return;
-    const TGridSize snapped =
-        SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()});
+    const TGridSize snapped = SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()},
+                                                BoardCellSize(Dpi()));
     if (snapped.Width != Width()) SetWidth(snapped.Width);
     if (snapped.Height != Height()) SetHeight(snapped.Height);
 }
@@ -483,8 +546,9 @@ void TFormMain::FormResize(TObject*) {
 void TFormMain::InvalidateBoardCell(int index) {
     // Without its window there is nothing to repaint (a null window would mean all of them).
     if (!IsEmoticonIndex(index) || !PaintBox->HandleAllocated()) return;
-    const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth());
-    const RECT cell{at.X, at.Y, at.X + CellSize, at.Y + CellSize};
+    const int size = BoardCellSize(Dpi());
+    const TGridPoint at = CellTopLeft(index, PaintBox->ClientWidth(), size);
+    const RECT cell{at.X, at.Y, at.X + size, at.Y + size};
     InvalidateRect(PaintBox->Handle(), &cell, FALSE);
 }
 
@@ -493,8 +557,8 @@ void TFormMain::BoardCurrentChanged(int previous) {
     InvalidateBoardCell(previous);
     InvalidateBoardCell(current);
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(FHotKeySummon.Active() ? SummonStatusText(current, FHotKeyTargetCaption)
-                                                    : HoverStatusText(current));
+    StatusBar->SetSimpleText(FHotKeySummon.Active() ? SummonStatusText(current, FHotKeyTargetCaption, InsertAs())
+                                                    : HoverStatusText(current, InsertAs()));
     NotifyBoardCurrentChanged(PaintBox->Handle(), current, PaintBox->Focused());
 }
 
@@ -529,7 +593,8 @@ void TFormMain::PaintBoxKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     }
     Key = 0;
     const int previous = FBoardKeyboard.Current();
-    if (FBoardKeyboard.Move(move, PaintBox->ClientWidth(), PaintBox->ClientHeight())) BoardCurrentChanged(previous);
+    if (FBoardKeyboard.Move(move, PaintBox->ClientWidth(), PaintBox->ClientHeight(), BoardCellSize(Dpi())))
+        BoardCurrentChanged(previous);
 }
 
 void TFormMain::PaintBoxKeyPress(TObject*, char32_t& Key) {
@@ -543,7 +608,8 @@ void TFormMain::PaintBoxMouseUp(TObject*, TMouseButton Button, TShiftState, int 
     // A click (a press and release without a drag) makes the picture current.
     if (Button != TMouseButton::mbLeft) return;
     const int previous = FBoardKeyboard.Current();
-    if (FBoardKeyboard.Select(EmoticonIndexAt(X, Y, PaintBox->ClientWidth()))) BoardCurrentChanged(previous);
+    if (FBoardKeyboard.Select(EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()))))
+        BoardCurrentChanged(previous);
 }
 
 void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
@@ -552,11 +618,12 @@ void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
     if (MousePos.x == -1 && MousePos.y == -1) {
         // From the keyboard: below the current picture.
         if (!IsEmoticonIndex(index)) return;
-        const TGridPoint cell = CellTopLeft(index, PaintBox->ClientWidth());
-        at = {cell.X, cell.Y + CellSize};
+        const int size = BoardCellSize(Dpi());
+        const TGridPoint cell = CellTopLeft(index, PaintBox->ClientWidth(), size);
+        at = {cell.X, cell.Y + size};
     } else {
         // A right click names the picture under the pointer; elsewhere there is no menu.
-        index = EmoticonIndexAt(MousePos.x, MousePos.y, PaintBox->ClientWidth());
+        index = EmoticonIndexAt(MousePos.x, MousePos.y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
         if (!IsEmoticonIndex(index)) return;
         const int previous = FBoardKeyboard.Current();
         if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
@@ -570,7 +637,7 @@ void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
     };
     const std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer> menu(CreatePopupMenu());
     if (!menu) return;
-    AppendMenuW(menu.get(), MF_STRING, CopyCommand, Widen(CopyMenuText(index)).c_str());
+    AppendMenuW(menu.get(), MF_STRING, CopyCommand, Widen(CopyMenuText(index, InsertAs())).c_str());
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(
         menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, Handle(), nullptr));
     if (chosen == CopyCommand) CopyEmoticon(index);
@@ -578,9 +645,9 @@ void TFormMain::PaintBoxContextPopup(TObject*, POINT MousePos, bool& Handled) {
 
 bool TFormMain::CopyEmoticon(int Index) {
     if (!IsEmoticonIndex(Index)) return false;
-    const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index));
+    const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index, InsertAs()));
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(copied ? CopiedStatusText(Index) : CopyFailedStatusText(Index));
+    StatusBar->SetSimpleText(copied ? CopiedStatusText(Index, InsertAs()) : CopyFailedStatusText(Index, InsertAs()));
     return copied;
 }
 
@@ -595,6 +662,7 @@ LRESULT TFormMain::PaintBoxGetObject(DWORD Flags, LONG ObjectId) {
             if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
         };
         events.Copy = [this](int index) { CopyEmoticon(index); };
+        events.CellSize = [this] { return BoardCellSize(Dpi()); };
         FBoardAccessible = TBoardAccessible::Create(PaintBox->Handle(), std::move(events));
         if (!FBoardAccessible) return 0;
     }
@@ -632,17 +700,8 @@ void TFormMain::PageControlChange(TObject*) {
         // once it runs: an error on the way leaves no half-made control behind, and the
         // next visit tries again.
         auto scrollingText = std::make_unique<TScrollingText>(TabSheetAbout.get());
-        {
-            // A copy of the hidden image's picture; the image keeps its own. A picture that
-            // cannot be read is left out, as an empty one is: the credits run without it.
-            TPicture picture;
-            try {
-                picture.LoadFromData(ImageAbout->PictureData);
-            } catch (const std::runtime_error&) {
-                picture.Clear();
-            }
-            scrollingText->SetPicture(picture);
-        }
+        // A copy of the hidden image's picture; the image keeps its own.
+        scrollingText->SetPicture(*AboutPicture());
         scrollingText->Name = "About";
         // Filling the page prepares the buffer at the page's size, which places the text
         // just below the bottom edge before the control is switched on.
@@ -654,6 +713,26 @@ void TFormMain::PageControlChange(TObject*) {
         FScrollingText->SetActive(false);
         FScrollingText.reset();
     }
+}
+
+std::unique_ptr<TPicture> TFormMain::AboutPicture() const {
+    // The hidden image's picture at the page's DPI: its 200 pixels of the design scaled. A
+    // picture that cannot be read is left out, as an empty one is: the credits run without it.
+    auto picture = std::make_unique<TPicture>();
+    try {
+        picture->LoadFromData(ImageAbout->PictureData);
+        const int width = Scaled(picture->Width()), height = Scaled(picture->Height());
+        if (width != picture->Width() || height != picture->Height()) {
+            const std::vector<std::uint32_t> pixels =
+                ResizePicture({reinterpret_cast<const std::uint32_t*>(picture->Pixels()), picture->Width(),
+                               picture->Height(), picture->Width()},
+                              width, height);
+            picture->LoadFromPixels(reinterpret_cast<const DWORD*>(pixels.data()), width, height);
+        }
+    } catch (const std::runtime_error&) {
+        picture->Clear();
+    }
+    return picture;
 }
 
 void TFormMain::LabelAboutClick(TObject*) { OpenAddress(AboutLinkTarget); }
@@ -673,12 +752,14 @@ void TFormMain::ListBoxToolsSelectionChange(TObject*) {
     GroupBoxWindow->SetVisible(index == 3);
     GroupBoxUninstall->SetVisible(index == 4);
     GroupBoxHotKey->SetVisible(index == 5);
+    GroupBoxInsertAs->SetVisible(index == 6);
 }
 
 void TFormMain::ButtonSaveClick(TObject*) {
     // The user stores what the window and the Tools page show, whatever a load left there.
     FBoundsLoaded = true;
     FOptionsLoaded = true;
+    FInsertAsKept.reset();
     SaveSettings();
 }
 
@@ -791,11 +872,13 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
             stored = settings::TStoredBounds{read(settings::TopValue), read(settings::LeftValue),
                                              read(settings::WidthValue), read(settings::HeightValue)};
         }
+        // Stored in 96-DPI pixels, as a program that knows nothing of screen scale sees them:
+        // scaled for the screen the window is on.
         const settings::TWindowBounds bounds = settings::ResolveWindowBounds(stored);
-        SetTop(bounds.Top);
-        SetLeft(bounds.Left);
-        SetWidth(bounds.Width);
-        SetHeight(bounds.Height);
+        SetTopAt96(bounds.Top);
+        SetLeftAt96(bounds.Left);
+        SetWidthAt96(bounds.Width);
+        SetHeightAt96(bounds.Height);
         registry.CloseKey();
         FBoundsLoaded = true;
     }
@@ -842,6 +925,10 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         CheckBoxUseHotKey->SetChecked(registry.ValueExists(settings::UseHotKeyValue)
                                           ? registry.ReadBool(settings::UseHotKeyValue)
                                           : settings::UseHotKeyDefault);
+        const std::uint32_t insertAs = registry.ValueExists(settings::InsertAsValue)
+                                           ? static_cast<std::uint32_t>(registry.ReadInteger(settings::InsertAsValue))
+                                           : settings::InsertAsDefault;
+        ShowInsertAs(insertAs);
     } else {
         CheckBoxUseProxy->SetChecked(settings::UseProxyDefault);
         CheckBoxUseProxyChange(CheckBoxUseProxy.get());
@@ -852,6 +939,7 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         for (settings::TOption option : settings::OptionDefaultsOrder) OptionCheckBox(option).SetChecked(settings::OptionDefault);
         HotKeySummon->SetHotKey(HotKeyControlValue(DecodeHotKey(settings::HotKeyDefault)));
         CheckBoxUseHotKey->SetChecked(settings::UseHotKeyDefault);
+        ShowInsertAs(settings::InsertAsDefault);
     }
     registry.CloseKey();
     FOptionsLoaded = true;
@@ -861,10 +949,10 @@ void TFormMain::SaveSettings() {
     TRegistry registry(HKEY_CURRENT_USER);
     // A group whose load stopped at a damaged value keeps what is stored (see FBoundsLoaded).
     if (FBoundsLoaded && registry.OpenKey(settings::MainFormKey, true)) {
-        registry.WriteInteger(settings::TopValue, Top());
-        registry.WriteInteger(settings::LeftValue, Left());
-        registry.WriteInteger(settings::WidthValue, Width());
-        registry.WriteInteger(settings::HeightValue, Height());
+        registry.WriteInteger(settings::TopValue, TopAt96());
+        registry.WriteInteger(settings::LeftValue, LeftAt96());
+        registry.WriteInteger(settings::WidthValue, WidthAt96());
+        registry.WriteInteger(settings::HeightValue, HeightAt96());
     }
     registry.CloseKey();
 
@@ -898,8 +986,18 @@ void TFormMain::SaveSettings() {
         registry.WriteInteger(settings::HotKeyValue,
                               static_cast<std::int32_t>(EncodeHotKey(ChordFromHotKeyControl(HotKeySummon->HotKey()))));
         registry.WriteBool(settings::UseHotKeyValue, CheckBoxUseHotKey->Checked());
+        registry.WriteInteger(settings::InsertAsValue,
+                              static_cast<std::int32_t>(FInsertAsKept.value_or(static_cast<std::uint32_t>(InsertAs()))));
     }
     registry.CloseKey();
+}
+
+void TFormMain::ShowInsertAs(std::uint32_t stored) {
+    const TInsertAs as = InsertAsFromStored(stored);
+    (as == TInsertAs::Emoji ? RadioButtonInsertEmoji : RadioButtonInsertCode)->SetChecked(true);
+    // Set after the buttons: their change is the program's, not the user's choice.
+    FInsertAsKept.reset();
+    if (stored != static_cast<std::uint32_t>(as)) FInsertAsKept = stored;
 }
 
 void TFormMain::ResetSettings() {
@@ -1007,7 +1105,8 @@ void TFormMain::ShowSummoned() {
         PageControlChange(PageControl.get());
     }
     PaintBox->SetFocus();
-    if (FHotKeySummon.Active()) ShowAnnouncedStatus(SummonStatusText(FBoardKeyboard.Current(), FHotKeyTargetCaption));
+    if (FHotKeySummon.Active())
+        ShowAnnouncedStatus(SummonStatusText(FBoardKeyboard.Current(), FHotKeyTargetCaption, InsertAs()));
 }
 
 void TFormMain::RestoreLook(const TWindowLook& look) {
@@ -1050,16 +1149,17 @@ void TFormMain::FormDeactivate(TObject*) {
     if (!FHotKeySummon.Active()) return;
     HotKeyTakenOver();
     FStatusShowsHover = false;
-    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current()));
+    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current(), InsertAs()));
 }
 
 void TFormMain::TypeIntoTarget(int Index) {
     if (!IsEmoticonIndex(Index)) return;
     const HWND target = FHotKeyTarget;
     const std::string caption = FHotKeyTargetCaption;
+    const TInsertAs as = InsertAs();
     auto fallBack = [&](TTypeFailure failure) {
-        const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index));
-        ShowAnnouncedStatus(TypeFailedStatusText(Index, caption, failure, copied));
+        const bool copied = CopyTextToClipboard(Handle(), CopiedText(Index, as));
+        ShowAnnouncedStatus(TypeFailedStatusText(Index, caption, failure, copied, as));
     };
     // Grinpad stays in front to say what happened when the text cannot be typed.
     if (!target || !IsWindow(target)) {
@@ -1073,9 +1173,9 @@ void TFormMain::TypeIntoTarget(int Index) {
         return;
     }
     ReturnFromHotKey();
-    if (GetForegroundWindow() == GetAncestor(target, GA_ROOT) && SendTypedText(Widen(CopiedText(Index)))) {
+    if (GetForegroundWindow() == GetAncestor(target, GA_ROOT) && SendTypedText(Widen(CopiedText(Index, as)))) {
         FStatusShowsHover = false;
-        StatusBar->SetSimpleText(TypedStatusText(Index, caption));
+        StatusBar->SetSimpleText(TypedStatusText(Index, caption, as));
         return;
     }
     // Refused after all: Grinpad comes back to say so (shown first: taking the focus back
@@ -1094,7 +1194,7 @@ void TFormMain::HotKeyBoardKeyDown(TObject*, WORD& Key, TShiftState Shift) {
 
 void TFormMain::PaintBoxDblClick(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbLeft || !FHotKeySummon.Active()) return;
-    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth());
+    const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
     if (!IsEmoticonIndex(index)) return;
     const int previous = FBoardKeyboard.Current();
     if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);

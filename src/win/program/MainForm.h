@@ -3,7 +3,9 @@
 
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "Controls.h"
 #include "GlobalHotKey.h"
 #include "HotKeySummon.h"
+#include "InsertAs.h"
 #include "NativeDnD.h"
 #include "ScrollingTextControl.h"
 #include "SettingsSchema.h"
@@ -87,6 +90,11 @@ public:
     std::unique_ptr<TLabel> LabelSummonHotKey;
     std::unique_ptr<THotKey> HotKeySummon;
     std::unique_ptr<TLabel> LabelHotKey;
+    // Tools page: what a picture is handed over as, a group of its own after the hotkey's.
+    std::unique_ptr<TGroupBox> GroupBoxInsertAs;
+    std::unique_ptr<TRadioButton> RadioButtonInsertCode;
+    std::unique_ptr<TRadioButton> RadioButtonInsertEmoji;
+    std::unique_ptr<TLabel> LabelInsertAs;
     // About page.
     std::unique_ptr<TImage> ImageAbout;
     // Non-visual components.
@@ -103,6 +111,8 @@ public:
     void FormPaint(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormWindowStateChange(TObject* Sender);
+    // The window moved to a screen of another DPI (the controls layer has scaled the layout).
+    void FormDpiChanged(TObject* Sender);
     void TrayIconClick(TObject* Sender);
     void ApplicationPropertiesQueryEndSession(bool& Cancel);
     void UniqueInstanceOtherInstance(TObject* Sender, int ParamCount, const std::vector<std::string>& Parameters);
@@ -111,6 +121,9 @@ public:
     void PaintBoxPaint(TObject* Sender);
     void PaintBoxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void NativeDragSourceDragGetStringData(TObject* Sender, std::string& StringData);
+    // The 8-bit text of a drag (CF_TEXT): "(" + code + ")" in either mode, the one text that
+    // every code page holds.
+    void NativeDragSourceDragGetEightBitStringData(TObject* Sender, std::string& StringData);
 
     // The board by keyboard and for screen readers; copy as a second path beside the drag.
     void PaintBoxEnter(TObject* Sender);
@@ -123,8 +136,10 @@ public:
     void FormShortCut(WORD Key, TShiftState Shift, bool& Handled);
     // The picture the keyboard has made current; NoEmoticon before the board first had the focus.
     int CurrentEmoticon() const { return FBoardKeyboard.Current(); }
-    // Puts "(" + code + ")" on the clipboard and says so in the status bar.
+    // Puts "(" + code + ")", or the emoji, on the clipboard and says so in the status bar.
     bool CopyEmoticon(int Index);
+    // What pictures are handed over as: the Tools page's choice, in effect at once.
+    TInsertAs InsertAs() const;
 
     // About page and link label.
     void PageControlChange(TObject* Sender);
@@ -143,6 +158,7 @@ public:
     void ButtonUninstallNowClick(TObject* Sender);
     void ButtonDetectIEProxyClick(TObject* Sender);
     void ButtonCheckNowClick(TObject* Sender);
+    void RadioButtonInsertEmojiChange(TObject* Sender);
 
     // Summon by hotkey: the chord brings the window up over the program in front, with the
     // board focused; Enter or a double click types the code into that program, Esc or the
@@ -174,6 +190,11 @@ private:
 
     void BuildLayout();
     void BindEvents();
+    // Shows a stored InsertAs number on the Tools page.
+    void ShowInsertAs(std::uint32_t stored);
+    void SetDragThresholdForDpi();
+    // The About page's picture for the window's DPI.
+    std::unique_ptr<TPicture> AboutPicture() const;
     // The check box that shows an option.
     TCheckBox& OptionCheckBox(settings::TOption option) const;
     // Repaints the focus mark, names the current picture and tells accessibility clients.
@@ -192,6 +213,9 @@ private:
     // user saves on purpose (or a later load succeeds).
     bool FBoundsLoaded = true;
     bool FOptionsLoaded = true;
+    // A stored InsertAs number that no choice stands for: shown as the code, and stored back
+    // as it was until the user saves the Tools page or makes the choice.
+    std::optional<std::uint32_t> FInsertAsKept;
     TWindowState FRestoreState = TWindowState::wsNormal;
     std::unique_ptr<TScrollingText> FScrollingText;
     TBoardKeyboard FBoardKeyboard;

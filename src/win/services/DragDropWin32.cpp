@@ -145,7 +145,10 @@ public:
                 case CF_UNICODETEXT:
                 case CF_TEXT: {
                     std::string text;
-                    FSource.DoGetStringData(text);
+                    if (pformatetcIn->cfFormat == CF_UNICODETEXT)
+                        FSource.DoGetStringData(text);
+                    else
+                        FSource.DoGetEightBitStringData(text);
                     if (text.empty()) return DV_E_FORMATETC;
                     const std::wstring units = Widen(text);
                     if (pformatetcIn->cfFormat == CF_UNICODETEXT) {

@@ -103,6 +103,19 @@ void TPicture::Assign(const TPicture& source) {
     std::memcpy(bits_, source.bits_, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
 }
 
+void TPicture::LoadFromPixels(const DWORD* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        throw std::runtime_error("Unable to read the picture");
+    Allocate(width, height);
+    std::memcpy(bits_, pixels, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+}
+
+const DWORD* TPicture::Pixels() const {
+    if (!bits_) return nullptr;
+    GdiFlush();
+    return bits_;
+}
+
 DWORD TPicture::PixelAt(int x, int y) const {
     if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     GdiFlush();

@@ -22,6 +22,10 @@ public:
     void LoadFromData(std::span<const unsigned char> data);
     // Makes this picture a copy of another; the other keeps its own.
     void Assign(const TPicture& source);
+    // Takes width x height pixels 0xAARRGGBB, premultiplied, rows top to bottom.
+    void LoadFromPixels(const DWORD* pixels, int width, int height);
+    // The picture's pixels, as LoadFromPixels takes them; null when empty.
+    const DWORD* Pixels() const;
     void Clear();
 
     bool Empty() const { return !bitmap_; }

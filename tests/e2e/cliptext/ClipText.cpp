@@ -1,6 +1,8 @@
 // cliptext.exe            prints the clipboard's text: "UNICODE <text>" (CF_UNICODETEXT,
 //                         as UTF-8) and "TEXT <text>" (CF_TEXT, its bytes), or "NOUNICODE" /
 //                         "NOTEXT" for a format the clipboard does not hold
+// cliptext.exe units      prints "UNITS <units>": CF_UNICODETEXT's UTF-16 code units in
+//                         hexadecimal ("D83D DE09"), or "NOUNICODE"
 // cliptext.exe set TEXT   replaces the clipboard's content with TEXT (CF_UNICODETEXT)
 // Exits with 2 when the clipboard cannot be opened.
 
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "Utf16Units.h"
 
 namespace {
 
@@ -69,11 +73,27 @@ int Print() {
     return 0;
 }
 
+int PrintUnits() {
+    if (!OpenWithRetry()) return 2;
+    HANDLE data = IsClipboardFormatAvailable(CF_UNICODETEXT) ? GetClipboardData(CF_UNICODETEXT) : nullptr;
+    const auto* units = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    if (units) {
+        std::printf("UNITS %s\n", grinpad::test::Utf16UnitsText(units).c_str());
+        GlobalUnlock(data);
+    } else {
+        std::printf("NOUNICODE\n");
+    }
+    CloseClipboard();
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"set") == 0) return Set(argv[2]);
     if (argc == 1) return Print();
-    std::fprintf(stderr, "usage: cliptext.exe [set TEXT]\n");
+    if (argc == 2 && std::wcscmp(argv[1], L"units") == 0) return PrintUnits();
+    std::fprintf(stderr, "usage: cliptext.exe [units | set TEXT]\n");
     return 1;
 }

@@ -81,7 +81,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                     nullptr, nullptr, instance, nullptr);
         // RegisterDragDrop keeps its own reference to the target for as long as it needs it.
         Microsoft::WRL::ComPtr<IDropTarget> target;
-        *target.GetAddressOf() = new TRecordingDropTarget(LogLine);
+        *target.GetAddressOf() = new TRecordingDropTarget(LogLine, true);
         if (!hwnd || FAILED(RegisterDragDrop(hwnd, target.Get()))) {
             LogLine("ERROR window or RegisterDragDrop");
             exitCode = 5;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "Utf16Units.h"
+
 using Microsoft::WRL::ComPtr;
 
 std::string Utf16ToUtf8(const wchar_t* text, std::size_t units) {
@@ -15,7 +17,8 @@ std::string Utf16ToUtf8(const wchar_t* text, std::size_t units) {
     return result;
 }
 
-TRecordingDropTarget::TRecordingDropTarget(TLineSink Sink) : FSink(std::move(Sink)) {}
+TRecordingDropTarget::TRecordingDropTarget(TLineSink Sink, bool everyText)
+    : FSink(std::move(Sink)), FEveryText(everyText) {}
 
 HRESULT STDMETHODCALLTYPE TRecordingDropTarget::QueryInterface(REFIID riid, void** ppvObject) {
     if (!ppvObject) return E_POINTER;
@@ -101,6 +104,7 @@ HRESULT STDMETHODCALLTYPE TRecordingDropTarget::Drop(IDataObject* pDataObj, DWOR
         if (text)
             while (units < bytes / sizeof(wchar_t) && text[units] != L'\0') ++units;
         Write("TEXT " + Utf16ToUtf8(text, units));
+        if (FEveryText) Write("UNITS " + grinpad::test::Utf16UnitsText(std::wstring_view(text ? text : L"", text ? units : 0)));
         if (text) GlobalUnlock(medium.hGlobal);
         ReleaseStgMedium(&medium);
     } else {
@@ -109,6 +113,29 @@ HRESULT STDMETHODCALLTYPE TRecordingDropTarget::Drop(IDataObject* pDataObj, DWOR
         std::snprintf(code, sizeof code, "NOTEXT 0x%08lX", static_cast<unsigned long>(hr));
         Write(code);
     }
+    if (FEveryText) RecordEightBitText(pDataObj);
     if (pdwEffect) *pdwEffect &= DROPEFFECT_COPY;
     return S_OK;
+}
+
+void TRecordingDropTarget::RecordEightBitText(IDataObject* pDataObj) {
+    // The 8-bit text, as a program that reads only that takes it.
+    FORMATETC eightBit{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM ansi{};
+    const HRESULT got = pDataObj ? pDataObj->GetData(&eightBit, &ansi) : E_POINTER;
+    if (SUCCEEDED(got) && ansi.tymed == TYMED_HGLOBAL && ansi.hGlobal) {
+        const SIZE_T bytes = GlobalSize(ansi.hGlobal);
+        const auto* chars = static_cast<const char*>(GlobalLock(ansi.hGlobal));
+        std::size_t length = 0;
+        if (chars)
+            while (length < bytes && chars[length] != '\0') ++length;
+        Write("ANSI " + std::string(chars ? chars : "", length));
+        if (chars) GlobalUnlock(ansi.hGlobal);
+        ReleaseStgMedium(&ansi);
+    } else {
+        if (SUCCEEDED(got)) ReleaseStgMedium(&ansi);
+        char code[32];
+        std::snprintf(code, sizeof code, "NOANSI 0x%08lX", static_cast<unsigned long>(got));
+        Write(code);
+    }
 }

@@ -19,7 +19,9 @@ class TRecordingDropTarget final : public IDropTarget {
 public:
     using TLineSink = std::function<void(const std::string& Line)>;
 
-    explicit TRecordingDropTarget(TLineSink Sink);
+    // With `everyText`, a drop also records the Unicode text's code units ("UNITS D83D DE09")
+    // and the 8-bit text ("ANSI (wink)", or "NOANSI <result>").
+    explicit TRecordingDropTarget(TLineSink Sink, bool everyText = false);
     TRecordingDropTarget(const TRecordingDropTarget&) = delete;
     TRecordingDropTarget& operator=(const TRecordingDropTarget&) = delete;
 
@@ -38,9 +40,11 @@ public:
 private:
     ~TRecordingDropTarget() = default;
     void Write(const std::string& line);
+    void RecordEightBitText(IDataObject* pDataObj);
 
     LONG FRefCount = 1;
     TLineSink FSink;
+    bool FEveryText;
 };
 
 std::string Utf16ToUtf8(const wchar_t* text, std::size_t units);

@@ -6,6 +6,8 @@
 //                                   then "HOTKEY" for each press, for SECONDS
 //   hotkeyprobe edittext TITLE      prints the text of the Edit control inside the top-level
 //                                   window whose caption starts with TITLE (WM_GETTEXT)
+//   hotkeyprobe editunits TITLE     the same text as its UTF-16 code units in hexadecimal
+//                                   ("D83D DE2E 200D D83D DCA8")
 //   hotkeyprobe status TITLE        prints the status bar text of that window
 //   hotkeyprobe clipseq             prints the clipboard's sequence number
 //   hotkeyprobe foreground          prints the caption of the window in front
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Utf16Units.h"
 #include "WindowFinding.h"
 
 using namespace grinpad::test;
@@ -28,7 +31,7 @@ HWND TopWindow(const wchar_t* prefix) { return FindTopWindow({prefix}); }
 
 HWND Child(HWND top, const wchar_t* className) { return FindDescendantOfClass(top, className); }
 
-int PrintEditText(const wchar_t* title) {
+int PrintEditText(const wchar_t* title, bool asUnits) {
     HWND top = TopWindow(title);
     HWND edit = top ? Child(top, L"Edit") : nullptr;
     if (!edit) return 1;
@@ -39,7 +42,7 @@ int PrintEditText(const wchar_t* title) {
     SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
                         &copied);
     text.resize(static_cast<size_t>(copied));
-    std::printf("%s\n", Utf8(text).c_str());
+    std::printf("%s\n", (asUnits ? Utf16UnitsText(text) : Utf8(text)).c_str());
     return 0;
 }
 
@@ -109,7 +112,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"hold" && argc == 6)
         return Hold(static_cast<UINT>(_wtoi(argv[2])), static_cast<UINT>(_wtoi(argv[3])),
                     static_cast<DWORD>(_wtoi(argv[4])), argv[5]);
-    if (command == L"edittext" && argc == 3) return PrintEditText(argv[2]);
+    if (command == L"edittext" && argc == 3) return PrintEditText(argv[2], false);
+    if (command == L"editunits" && argc == 3) return PrintEditText(argv[2], true);
     if (command == L"status" && argc == 3) return PrintStatusText(argv[2]);
     if (command == L"clipseq") {
         std::printf("%lu\n", GetClipboardSequenceNumber());

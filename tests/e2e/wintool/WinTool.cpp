@@ -24,6 +24,7 @@
 //   wintool board TITLE           "X Y": the screen position of the top-left corner of the
 //                                 emoticon board of the visible window (the top-left of the
 //                                 current page of its page control, or of its client area)
+//   wintool board TITLE size      "X Y WIDTH HEIGHT": the same, with the board's client size
 // Acting
 //   wintool close TITLE           asks the window to close (WM_CLOSE)
 //   wintool page TITLE INDEX      turns the window's pages to page INDEX, as a click on its tab
@@ -195,10 +196,13 @@ int Bar(HWND top) {
     return 0;
 }
 
-int Board(const std::wstring& title) {
+// Where the window's board (its current page) is on the screen; with withSize its client
+// width and height too.
+int Board(const std::wstring& title, bool withSize = false) {
     HWND top = FindTopWindow({title, false, true});
     if (!top) return 1;
     POINT origin{0, 0};
+    RECT client{};
     if (HWND tabs = FindDescendantOfClass(top, WC_TABCONTROLW, true)) {
         // The current page is the tab control's visible child window. (The page rectangle
         // cannot be asked for with TCM_ADJUSTRECT from another process: its RECT pointer
@@ -214,10 +218,15 @@ int Board(const std::wstring& title) {
             return 3;
         }
         ClientToScreen(page, &origin);
+        GetClientRect(page, &client);
     } else {
         ClientToScreen(top, &origin);
+        GetClientRect(top, &client);
     }
-    std::printf("%ld %ld\n", origin.x, origin.y);
+    if (withSize)
+        std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    else
+        std::printf("%ld %ld\n", origin.x, origin.y);
     return 0;
 }
 
@@ -432,6 +441,7 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (command == L"board" && three) return Board(name);
+    if (command == L"board" && four && std::wstring(argv[3]) == L"size") return Board(name, true);
     if (command == L"close" && three) {
         HWND top = FindTopWindow({name});
         return top && PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;

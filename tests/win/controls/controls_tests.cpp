@@ -310,3 +310,49 @@ TEST_F(ControlsTest, AWindowIsMadeOnceAndNotAgainAfterTheFormIsGone) {
     EXPECT_TRUE(s.check->Checked());
     EXPECT_EQ(s.list->Item(0), "one");
 }
+
+TEST_F(ControlsTest, RadioButtonsCheckOneOfTheirGroupAndTellEveryChange) {
+    TForm form;
+    form.SetClientSize(300, 200);
+    TGroupBox box(&form, "Box");
+    box.SetBounds(0, 0, 300, 200);
+    TRadioButton a1(&box, "A1", true), a2(&box, "A2", false), b1(&box, "B1", true), b2(&box, "B2", false);
+    std::vector<std::string> changes;
+    int order = 0;
+    for (TRadioButton* r : {&a1, &a2, &b1, &b2}) {
+        r->SetBounds(8, 6 + 24 * order, 100, 19);
+        r->SetTabOrder(order++);
+        r->OnChange = [&changes, r](TObject*) { changes.push_back(r->Caption() + (r->Checked() ? " on" : " off")); };
+    }
+
+    // Set by the program, before the windows exist: one of each group, each change told.
+    a1.SetChecked(true);
+    b1.SetChecked(true);
+    a2.SetChecked(true);
+    a2.SetChecked(true);  // no change, nothing told
+    EXPECT_EQ(changes, (std::vector<std::string>{"A1 on", "B1 on", "A1 off", "A2 on"}));
+    EXPECT_TRUE(b1.Checked()) << "the other group keeps its button";
+
+    // The windows show the states; each group's checked button is its one tab stop.
+    form.Show();
+    PumpMessages();
+    auto shown = [](const TRadioButton& r) { return SendMessageW(r.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    auto tabStop = [](const TRadioButton& r) { return (GetWindowLongPtrW(r.Handle(), GWL_STYLE) & WS_TABSTOP) != 0; };
+    EXPECT_FALSE(shown(a1));
+    EXPECT_TRUE(shown(a2));
+    EXPECT_TRUE(shown(b1));
+    EXPECT_EQ((std::vector<bool>{tabStop(a1), tabStop(a2), tabStop(b1), tabStop(b2)}),
+              (std::vector<bool>{false, true, true, false}));
+
+    // The user clicks A1: the window checks it and unchecks A2, and the objects follow.
+    changes.clear();
+    SendMessageW(a1.Handle(), BM_CLICK, 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(a1.Checked());
+    EXPECT_FALSE(a2.Checked());
+    EXPECT_FALSE(shown(a2));
+    EXPECT_TRUE(b1.Checked());
+    EXPECT_EQ(changes, (std::vector<std::string>{"A2 off", "A1 on"}));
+    EXPECT_TRUE(tabStop(a1));
+    EXPECT_FALSE(tabStop(a2));
+}

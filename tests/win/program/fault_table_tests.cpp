@@ -106,6 +106,7 @@ void StoreGoodSettings() {
     WriteDword(kOptionsKey, "HideOnMinimize", 1);
     WriteDword(kOptionsKey, "HotKey", 0x645);  // Ctrl+Shift+E
     WriteDword(kOptionsKey, "UseHotKey", 0);
+    WriteDword(kOptionsKey, "InsertAs", 1);
 }
 
 enum class TFault { WrongType, TooLong, Empty };
@@ -131,7 +132,7 @@ const std::vector<TValue>& AllValues() {
         {&kOptionsKey, "HideOnMinimize", TKind::Number}, {&kOptionsKey, "StartIconized", TKind::Number},
         {&kOptionsKey, "SnapToGrid", TKind::Number},     {&kOptionsKey, "AutoRun", TKind::Number},
         {&kOptionsKey, "AutoUpdate", TKind::Number},     {&kOptionsKey, "HotKey", TKind::Number},
-        {&kOptionsKey, "UseHotKey", TKind::Number},
+        {&kOptionsKey, "UseHotKey", TKind::Number},      {&kOptionsKey, "InsertAs", TKind::Number},
     };
     return values;
 }
@@ -257,10 +258,12 @@ TEST_F(FaultTableTest, EveryValueWrongTypedTooLongOrEmpty) {
             EXPECT_EQ(boxes->Shown().size(), reported ? 1u : 0u) << "saving raised an error";
             const std::vector<std::string> shown = CheckedOptions(again);
             const std::string host = again.EditProxyHost->Text();
+            const TInsertAs insertAs = again.InsertAs();
             TFormMain& clean = Start();
             EXPECT_TRUE(boxes->Shown().empty()) << "still damaged after Save: " << boxes->Shown()[0].Text;
             EXPECT_EQ(CheckedOptions(clean), shown);
             EXPECT_EQ(clean.EditProxyHost->Text(), host);
+            EXPECT_EQ(clean.InsertAs(), insertAs);
             EXPECT_NE(ValueType(*v.Key, v.Name), static_cast<DWORD>(REG_NONE));
         }
     }

@@ -557,3 +557,87 @@ TEST_F(HotKeyTest, TheKeysLabelNamesTheControlWhereWindowsLooksForIt) {
     EXPECT_EQ(GetWindow(f.LabelSummonHotKey->Handle(), GW_HWNDPREV), f.CheckBoxUseHotKey->Handle());
     EXPECT_FALSE(GetWindowLongPtrW(f.LabelSummonHotKey->Handle(), GWL_STYLE) & WS_TABSTOP);
 }
+
+// ---------------------------------------------------------------------------------------
+// Typing the emoji
+
+namespace {
+
+// Records every SendInput call and passes it on.
+class TSendInputRecorder {
+public:
+    TSendInputRecorder() {
+        SetSendInput([this](UINT count, INPUT* inputs, int size) {
+            calls.emplace_back(inputs, inputs + count);
+            return SendInput(count, inputs, size);
+        });
+    }
+    ~TSendInputRecorder() { SetSendInput(nullptr); }
+    std::vector<std::vector<INPUT>> calls;
+};
+
+// The UTF-16 units a call types, each from a Unicode key-down followed by its key-up.
+std::wstring UnitsTyped(const std::vector<INPUT>& inputs) {
+    std::wstring units;
+    for (std::size_t i = 0; i + 1 < inputs.size(); i += 2) {
+        const KEYBDINPUT& down = inputs[i].ki;
+        const KEYBDINPUT& up = inputs[i + 1].ki;
+        const bool pair = inputs[i].type == INPUT_KEYBOARD && inputs[i + 1].type == INPUT_KEYBOARD &&
+                          down.dwFlags == KEYEVENTF_UNICODE && up.dwFlags == (KEYEVENTF_UNICODE | KEYEVENTF_KEYUP) &&
+                          down.wVk == 0 && up.wVk == 0 && down.wScan == up.wScan;
+        if (!pair) return L"<not a Unicode key-down and key-up pair at " + std::to_wstring(i) + L">";
+        units += static_cast<wchar_t>(down.wScan);
+    }
+    if (inputs.size() % 2) units += L"<odd event count>";
+    return units;
+}
+
+}  // namespace
+
+TEST_F(HotKeyRoundTripTest, TheEmojiIsTypedWholeInOneCallWithoutTheClipboard) {
+    WriteDword(kOptionsKey, "InsertAs", 1);
+    TFormMain& f = Prepare(TBefore::Hidden);
+    TTargetWindow target;
+    PutOnClipboard(L"before");
+    const DWORD sequence = GetClipboardSequenceNumber();
+    const struct {
+        const wchar_t* letters;
+        const char* code;
+        std::wstring units;
+    } picks[] = {
+        {L"whe", "whew", L"\U0001F62E\u200D\U0001F4A8"},  // joined by a zero-width joiner
+        {L"hea", "heart", L"\u2764\uFE0F"},               // with its variation selector
+    };
+    std::wstring typed;
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.code);
+        target.Activate();
+        PressChord();
+        ASSERT_TRUE(f.Summoned());
+        PressKey(VK_HOME);  // the letters start a search of their own
+        for (const wchar_t* c = pick.letters; *c; ++c) PostMessageW(GetFocus(), WM_CHAR, *c, 1);
+        PumpThroughLoop();
+        EXPECT_EQ(f.StatusBar->SimpleText(), std::string("Enter types the (") + pick.code + ") emoji into Target");
+        TSendInputRecorder sent;
+        PressKey(VK_RETURN);
+        PumpThroughLoop(200);
+        ASSERT_EQ(sent.calls.size(), 1u) << "the whole sequence in one call";
+        EXPECT_EQ(UnitsTyped(sent.calls[0]), pick.units) << "each unit pressed and released, high surrogate first";
+        typed += pick.units;
+        EXPECT_EQ(target.Text(), typed);
+        EXPECT_EQ(f.StatusBar->SimpleText(), std::string("Typed the (") + pick.code + ") emoji into Target");
+        EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was not touched";
+    }
+    EXPECT_EQ(ClipboardUnicode(), L"before");
+
+    // A target that refuses the keys gets the emoji on the clipboard instead.
+    target.Activate();
+    PressChord();
+    ASSERT_TRUE(f.Summoned());
+    TSendInputStandIn refusing(0);
+    PressKey(VK_RETURN);
+    PumpThroughLoop(100);
+    EXPECT_EQ(ClipboardUnicode(), L"\u2764\uFE0F");
+    EXPECT_EQ(f.StatusBar->SimpleText(), "Target did not take typed text: copied the (heart) emoji to the clipboard");
+    EXPECT_EQ(refusing.calls, std::vector<UINT>{4u});
+}

@@ -123,6 +123,13 @@ TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
         {f.HotKeySummon.get(), HOTKEY_CLASSW, f.GroupBoxHotKey.get(), {8, 50, 150, 23}, nullptr, true, true},
         {f.LabelHotKey.get(), L"Static", f.GroupBoxHotKey.get(), {8, 82, label2Width, 45},
          "Ctrl+Shift+F11 brings Grinpad up from any program", true, true},
+        // What a picture is handed over as: a group of its own after the hotkey's.
+        {f.GroupBoxInsertAs.get(), L"GrinpadContainer", f.TabSheetTools.get(), {96, 6, pw - 102, ph - 12}, "Insert As", false, true},
+        {f.RadioButtonInsertCode.get(), L"Button", f.GroupBoxInsertAs.get(), {8, 6, 182, 19}, "Chat code, as (smile)", true, true},
+        {f.RadioButtonInsertEmoji.get(), L"Button", f.GroupBoxInsertAs.get(), {8, 30, 182, 19}, "Emoji character", true, true},
+        {f.LabelInsertAs.get(), L"Static", f.GroupBoxInsertAs.get(), {8, 56, label2Width, 75},
+         "Chat codes turn into emoticons in chat programs that convert typed codes; the emoji "
+         "character works everywhere else.", true, true},
     };
     for (const TExpected& e : table) {
         SCOPED_TRACE(e.control->Name);
@@ -153,8 +160,13 @@ TEST_F(LayoutTest, TabOrderFollowsTheDesign) {
     for (HWND child = GetWindow(f.TabSheetTools->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (TControl* c = TControl::FromHandle(child); c && c->TabOrder() >= 0) tools.push_back(c->Name);
     EXPECT_THAT(tools, ElementsAre("GroupBoxOptions", "PanelLeft", "GroupBoxNetwork", "GroupBoxUpdate",
-                                   "GroupBoxWindow", "GroupBoxUninstall", "GroupBoxHotKey"));
+                                   "GroupBoxWindow", "GroupBoxUninstall", "GroupBoxHotKey", "GroupBoxInsertAs"));
     EXPECT_THAT(TabOrderOf(*f.GroupBoxHotKey), ElementsAre("CheckBoxUseHotKey", "HotKeySummon"));
+    // A group of radio buttons is one tab stop: its checked button (the arrows go between them).
+    EXPECT_THAT(TabOrderOf(*f.GroupBoxInsertAs), ElementsAre("RadioButtonInsertCode"));
+    EXPECT_EQ(GetWindow(f.RadioButtonInsertCode->Handle(), GW_HWNDNEXT), f.RadioButtonInsertEmoji->Handle());
+    EXPECT_TRUE(HasStyle(f.RadioButtonInsertCode->Handle(), WS_GROUP));
+    EXPECT_TRUE(HasStyle(f.LabelInsertAs->Handle(), WS_GROUP)) << "the group of buttons ends before the label";
     // Labels take no focus.
     EXPECT_FALSE(HasStyle(f.LabelUpdate->Handle(), WS_TABSTOP));
     EXPECT_FALSE(HasStyle(f.Label2->Handle(), WS_TABSTOP));
@@ -172,10 +184,11 @@ TEST_F(LayoutTest, WindowFrameTextsAndItems) {
     EXPECT_NE(style & WS_THICKFRAME, 0) << "sizeable";
     EXPECT_NE(style & WS_SYSMENU, 0);
 
-    // The five items of the design, then the hotkey's own item after them.
-    ASSERT_EQ(f.ListBoxTools->Count(), 6);
-    const std::vector<std::string> items = {"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(f.ListBoxTools->Item(i), items[static_cast<size_t>(i)]);
+    // The five items of the design, then the hotkey's own item and the insert choice's after them.
+    ASSERT_EQ(f.ListBoxTools->Count(), 7);
+    const std::vector<std::string> items = {"Options", "  Update", "    Network", "  Window", "Uninstall", "Hotkey",
+                                            "Insert As"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(f.ListBoxTools->Item(i), items[static_cast<size_t>(i)]);
     EXPECT_EQ(f.ListBoxTools->ItemIndex(), 0);
     EXPECT_EQ(SendMessageW(f.ListBoxTools->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
 

@@ -259,13 +259,14 @@ TEST_F(MainFormTest, LoadWithoutBoundsNeverMovesTheWindow) {
 TEST_F(MainFormTest, ListSelectionShowsExactlyOneGroup) {
     TFormMain& f = Create();
     const std::vector<TGroupBox*> groups = {f.GroupBoxOptions.get(), f.GroupBoxUpdate.get(), f.GroupBoxNetwork.get(),
-                                            f.GroupBoxWindow.get(), f.GroupBoxUninstall.get(), f.GroupBoxHotKey.get()};
-    for (int index : {2, 4, 0, 5, 3, 1, -1}) {
+                                            f.GroupBoxWindow.get(), f.GroupBoxUninstall.get(), f.GroupBoxHotKey.get(),
+                                            f.GroupBoxInsertAs.get()};
+    for (int index : {2, 4, 0, 5, 6, 3, 1, -1}) {
         SCOPED_TRACE(index);
         f.ListBoxTools->SetItemIndex(index);
         SendMessageW(f.PanelLeft->Handle(), WM_COMMAND, MAKEWPARAM(0, LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(f.ListBoxTools->Handle()));
-        for (int g = 0; g < 6; ++g) EXPECT_EQ(groups[static_cast<size_t>(g)]->Visible(), g == index) << g;
+        for (int g = 0; g < 7; ++g) EXPECT_EQ(groups[static_cast<size_t>(g)]->Visible(), g == index) << g;
     }
 }
 
@@ -665,7 +666,7 @@ TEST_F(MainFormTest, SettingsAreWrittenInTheirFixedOrder) {
     const std::vector<std::string> expected = {
         "Top",        "Left",      "Width",     "Height",  "UseProxy",      "ProxyHost",      "ProxyPort",  "ProxyUser",
         "ProxyPass",  "AutoRun",   "AlwaysOnTop", "StartIconized", "HideOnMinimize", "SnapToGrid", "AutoUpdate",
-        "HotKey",     "UseHotKey"};
+        "HotKey",     "UseHotKey", "InsertAs"};
     EXPECT_EQ(writes.written, expected);
 }
 
@@ -693,30 +694,6 @@ TEST_F(MainFormTest, CheckBoxesAreLoadedAndDefaultedInTheirFixedOrder) {
                                                  "CheckBoxStartIconized", "CheckBoxSnapToGrid", "CheckBoxAutoUpdate"}));
 }
 
-namespace {
-
-struct TShellCall {
-    DWORD Action;
-    HWND Window;
-    bool WindowAlive;
-    BOOL Result;
-};
-
-// Passes every tray call on to the shell and records it with its result.
-class TShellRecorder {
-public:
-    TShellRecorder() {
-        TTrayIcon::SetShellNotify([this](DWORD action, NOTIFYICONDATAW& data) {
-            const BOOL result = Shell_NotifyIconW(action, &data);
-            calls.push_back({action, data.hWnd, data.hWnd && IsWindow(data.hWnd), result});
-            return result;
-        });
-    }
-    ~TShellRecorder() { TTrayIcon::SetShellNotify(nullptr); }
-    std::vector<TShellCall> calls;
-};
-
-}  // namespace
 
 TEST_F(MainFormTest, TrayIconLeavesWithTheWindowItWasAddedWith) {
     // Both ways a window goes: closed by the user, and destroyed with the program's objects.

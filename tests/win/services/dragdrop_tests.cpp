@@ -278,6 +278,36 @@ TEST_F(DataObjectTest, AnsiTextIsTheBytesAndOneZeroByte) {
     EXPECT_EQ(FMemory.Allocations[0].Bytes, 8u);
 }
 
+TEST_F(DataObjectTest, EightBitTextComesFromItsOwnEventWhenOneIsAssigned) {
+    // The emoji as Unicode text, and "(wink)" for programs that read only 8-bit text.
+    OfferText("\xF0\x9F\x98\x89");
+    int eightBitRequests = 0;
+    FSource.OnDragGetEightBitStringData = [&](TObject*, std::string& data) {
+        ++eightBitRequests;
+        data = "(wink)";
+    };
+    ComPtr<IDataObject> data = CreateDataObject(FSource);
+    EXPECT_EQ(FormatsOf(EnumerateGet(*data.Get())), (std::vector<CLIPFORMAT>{CF_UNICODETEXT, CF_TEXT}));
+
+    FORMATETC unicode = Request(CF_UNICODETEXT);
+    TMedium wide;
+    ASSERT_EQ(data->GetData(&unicode, &wide.Value), S_OK);
+    EXPECT_THAT(BlockBytes(wide.Value.hGlobal), ElementsAre(0x3D, 0xD8, 0x09, 0xDE, 0, 0)) << "U+1F609 as a surrogate pair";
+    FORMATETC ansi = Request(CF_TEXT);
+    TMedium narrow;
+    ASSERT_EQ(data->GetData(&ansi, &narrow.Value), S_OK);
+    EXPECT_THAT(BlockBytes(narrow.Value.hGlobal), ElementsAre('(', 'w', 'i', 'n', 'k', ')', 0));
+    EXPECT_EQ(FTextRequests, 1);
+    EXPECT_EQ(eightBitRequests, 1);
+
+    // Empty 8-bit text refuses that format alone.
+    FSource.OnDragGetEightBitStringData = [](TObject*, std::string&) {};
+    TMedium none;
+    EXPECT_EQ(data->GetData(&ansi, &none.Value), DV_E_FORMATETC);
+    TMedium again;
+    EXPECT_EQ(data->GetData(&unicode, &again.Value), S_OK);
+}
+
 struct TextCase {
     const char* Name;
     std::string Utf8;

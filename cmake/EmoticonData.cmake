@@ -1,0 +1,50 @@
+# The emoticon catalogue's data file (resources/emoticons.tsv) as C++ rows for the core's
+# emoji table: one line per index,
+#     {{0x1F62E, 0x200D, 0x1F4A8}, "face exhaling"},  // 41 whew
+# The pictures are drawn from the same file (tools/make_emoticons.py), so the emoji handed
+# over for a picture is the one it shows. Configuring again follows a change of the file.
+
+# Writes the rows of DATA to OUT; stops the configuration on a row it cannot read.
+function(grinpad_write_emoticon_rows DATA OUT)
+  file(STRINGS "${DATA}" lines ENCODING UTF-8)
+  set(rows "")
+  set(expected 0)
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REPLACE "\t" ";" fields "${line}")
+    list(LENGTH fields count)
+    if(NOT (count EQUAL 4 OR count EQUAL 6))
+      message(FATAL_ERROR "${DATA}: row \"${line}\" has ${count} fields, expected 4 or 6")
+    endif()
+    list(GET fields 0 index)
+    list(GET fields 1 code)
+    list(GET fields 2 emoji)
+    list(GET fields 3 name)
+    if(NOT index STREQUAL "${expected}")
+      message(FATAL_ERROR "${DATA}: index ${index} where ${expected} was expected")
+    endif()
+    if(NOT code MATCHES "^[a-z]+$")
+      message(FATAL_ERROR "${DATA}: row ${index}: code \"${code}\" is not lower-case letters")
+    endif()
+    if(NOT emoji MATCHES "^[0-9A-F]+( [0-9A-F]+)*$")
+      message(FATAL_ERROR "${DATA}: row ${index}: emoji \"${emoji}\" is not hexadecimal code points")
+    endif()
+    if(NOT name MATCHES "^[A-Za-z0-9 :,.'-]+$")
+      message(FATAL_ERROR "${DATA}: row ${index}: name \"${name}\" has characters the table does not take")
+    endif()
+    string(REPLACE " " ";" sequence "${emoji}")
+    list(LENGTH sequence length)
+    if(length GREATER 8)
+      message(FATAL_ERROR "${DATA}: row ${index}: ${length} code points, the table takes 8")
+    endif()
+    string(REPLACE " " ", 0x" points "0x${emoji}")
+    string(APPEND rows "    {{${points}}, \"${name}\"},  // ${index} ${code}\n")
+    math(EXPR expected "${expected} + 1")
+  endforeach()
+  file(RELATIVE_PATH DATA_NAME "${PROJECT_SOURCE_DIR}" "${DATA}")
+  file(CONFIGURE OUTPUT "${OUT}" CONTENT
+"// Made by the build from @DATA_NAME@; edit that file instead.
+@rows@" @ONLY)
+endfunction()
