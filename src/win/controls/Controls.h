@@ -288,6 +288,8 @@ public:
     void SetTopAt96(int v);
     void SetWidthAt96(int v);
     void SetHeightAt96(int v);
+    // All four at once: the window moves and takes its size in one step.
+    void SetBoundsAt96(int left, int top, int width, int height);
 
     // The window has moved to a screen of another DPI (WM_DPICHANGED): everything is scaled
     // for it, the window takes the suggested rectangle (when there is one), the tray icons

@@ -182,6 +182,14 @@ void TForm::SetTopAt96(int v) { SetTop(Scaled(v)); }
 void TForm::SetWidthAt96(int v) { SetWidth(Scaled(v)); }
 void TForm::SetHeightAt96(int v) { SetHeight(Scaled(v)); }
 
+void TForm::SetBoundsAt96(int left, int top, int width, int height) {
+    const RECT f = FrameInsets(Handle(), Dpi());
+    RECT r{Scaled(left), Scaled(top), 0, 0};
+    r.right = r.left + std::max(0, Scaled(width)) + (f.right - f.left);
+    r.bottom = r.top + std::max(0, Scaled(height)) + (f.bottom - f.top);
+    SetNormalWindowRect(Handle(), r);
+}
+
 TWindowState TForm::WindowState() const {
     if (IsIconic(Handle())) return TWindowState::wsMinimized;
     if (IsZoomed(Handle())) return TWindowState::wsMaximized;
@@ -224,6 +232,14 @@ void TForm::Show() {
         if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
         else if (pendingState_ == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
         else if (!IsIconic(hwnd) && IsZoomed(hwnd)) cmd = SW_SHOWMAXIMIZED;
+        if (cmd == SW_SHOWNORMAL && !SubtreeMade()) {
+            // Shown at the size it has: its children are made and laid out, and its resize
+            // handler has its say, while it is still hidden, so that the show itself changes
+            // nothing of it and the window is laid out once.
+            CreateChildHandles();
+            if (OnResize) OnResize(this);
+            profile::Mark("the rest of what the form shows made");
+        }
         showing_ = true;
         ShowWindow(hwnd, cmd);
         showing_ = false;

@@ -875,10 +875,7 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         // Stored in 96-DPI pixels, as a program that knows nothing of screen scale sees them:
         // scaled for the screen the window is on.
         const settings::TWindowBounds bounds = settings::ResolveWindowBounds(stored);
-        SetTopAt96(bounds.Top);
-        SetLeftAt96(bounds.Left);
-        SetWidthAt96(bounds.Width);
-        SetHeightAt96(bounds.Height);
+        SetBoundsAt96(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
         registry.CloseKey();
         FBoundsLoaded = true;
     }
