@@ -4,24 +4,32 @@
 ;   VERSION      four numbers joined by dots
 ;   PUBLISHER    the publisher shown in Apps & Features
 ;   ABOUT_URL    the product's home page (may be empty)
-;   PAYLOAD      folder holding Grinpad.exe and the licence texts to install
+;   PAYLOAD      folder holding Grinpad.exe, unins000.exe (made from Uninstall.nsi) and the
+;                licence texts to install
 ;   ICON         the program's icon, also used by the setup and the uninstaller
-;   SIDE_PICTURE the 164 x 314 picture at the side of the Finish pages of the setup and the
-;                uninstaller (resources/setup-side.bmp, drawn by tools/make_setup_picture.py)
+;   SIDE_PICTURE the 164 x 314 picture at the side of the Finish pages of the setup and of the
+;                uninstaller (Uninstall.nsi) (resources/setup-side.bmp, drawn by
+;                tools/make_setup_picture.py)
 ;   OUTFILE      the setup program to write
 ;   SIGNER       (optional) a command that signs the file named by its argument in place
 ;
 ; Switches: "/silent" (the program's update check uses it) or NSIS's own /S install without
-; any window; /D=FOLDER picks the folder. The uninstaller takes "/silent" or /S as well, and
-; "/removesettings" to remove the user's settings in a silent run. A switch counts only when
-; it is a whole word of the command line.
+; any window; /D=FOLDER picks the folder, as the last switch. A /D= that names no folder to
+; install into (a relative path, the root of a drive) is refused with a non-zero exit code.
+; A switch counts only when it is a whole word of the command line.
+;
+; The program's update starts the setup with "/silent /D=" and the folder of the running copy,
+; which ends itself right after: when that folder holds an install of ours, the update goes
+; there; when it holds a copy of Grinpad.exe alone (a downloads folder), the setup spreads
+; nothing there and installs where a first install goes. Either way it starts the installed
+; Grinpad at the end. An update of an install that the Apps & Features entry does not name
+; leaves the entry and the Start menu shortcut with the install they name.
 ;
 ; The setup either installs everything or changes nothing: a file that cannot be written
-; stops it with a non-zero exit code, the files it had replaced are put back, the Apps &
-; Features entry keeps the version that was there, and a Grinpad it had ended runs again.
-; It refuses a folder that holds files of ours by name (unins000.exe, the licence texts) but
-; no Grinpad of ours. The uninstaller stops, and keeps itself and the entry, when it cannot
-; remove a file.
+; stops it with a non-zero exit code, and at once (before anything is said) the files it had
+; replaced are put back, the Apps & Features entry (written last) is put back whole, and a
+; Grinpad it had ended runs again. It refuses a folder that holds files of ours by name
+; (unins000.exe, the licence texts) but no Grinpad of ours.
 
 Unicode true
 Target amd64-unicode
@@ -31,38 +39,25 @@ SetCompressor /SOLID lzma
 ; No file times in the setup: two builds of the same sources give the same bytes.
 SetDateSave off
 SetOverwrite on
-; A file that cannot be written stops the setup; it is never skipped, not even in a silent run.
+; A file that cannot be unpacked stops the setup; it is never skipped, not even in a silent run.
 AllowSkipFiles off
 CRCCheck on
 
 !ifdef SIGNER
   !finalize '"${SIGNER}" "%1"' = 0
-  !uninstfinalize '"${SIGNER}" "%1"' = 0
 !endif
 
 !include MUI2.nsh
-!include FileFunc.nsh
-!include LogicLib.nsh
-!include nsDialogs.nsh
-!include WinMessages.nsh
+!include "${__FILEDIR__}/Shared.nsh"
 
-!define PRODUCT "Grinpad"
-!define EXE "Grinpad.exe"
-!define UNINSTALLER "unins000.exe"
-!define SHORTCUT "$SMPROGRAMS\Grinpad.lnk"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad"
-!define SETTINGS_KEY "Software\Grinpad"
-!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define RUN_VALUE "Grinpad"
-; The class of Grinpad's main window.
-!define FORM_CLASS "GrinpadForm"
-
-!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
-; SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION
-!define PROCESS_WAIT_AND_END 0x00101001
-!define ENDSESSION_CLOSEAPP 0x1
-!define SMTO_ABORTIFHUNG 0x2
-!define WAIT_OBJECT_0 0
+; Where the setup keeps the Apps & Features entry as it was while it writes the new one: a
+; volatile key (gone at the next logon at the latest), removed when the setup is done.
+!define ENTRY_BACKUP_KEY "Software\Grinpad Setup (entry as it was)"
+!define REG_OPTION_VOLATILE 1
+!define KEY_READ 0x20019
+!define KEY_ALL_ACCESS 0xF003F
+; HKEY_CURRENT_USER as the system's functions take it: a handle, sign-extended.
+!define HKCU_HANDLE 0xFFFFFFFF80000001
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -71,7 +66,6 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails nevershow
-ShowUninstDetails nevershow
 
 VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
@@ -83,9 +77,15 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 ; Set when a Grinpad from the install folder ran when the setup started, or was ended by it,
-; or when a "/silent" run goes over an installed copy (an update, whose program has just
-; ended itself): such a run leaves Grinpad running, the new one or, after a failure, the old.
+; or when a "/silent" run goes over an installed copy or is told the folder of a running copy
+; (an update, whose program has just ended itself): such a run leaves Grinpad running, the new
+; one or, after a failure, the one that ran.
 Var WasRunning
+; The folder the command line's /D= names, as given ("" without one).
+Var FolderGiven
+; The copy that asked for the update when it is no install of ours (a Grinpad.exe alone in a
+; downloads folder, say): the update installs elsewhere, and after a failure this copy runs again.
+Var AskingCopy
 ; Set once every file the setup is about to replace has been copied aside: from then on a
 ; failure puts them back.
 Var CanRestore
@@ -93,14 +93,17 @@ Var CanRestore
 Var FolderExisted
 ; Set once the install folder has been found to be Grinpad's to install into.
 Var FolderChecked
-; The uninstaller's "remove my settings" choice and its check box.
-Var RemoveSettings
-Var RemoveSettingsBox
+; Whether the Apps & Features entry and the Start menu shortcut are this install's to write.
+Var OwnsEntry
+; Set while the entry is being written: a failure then puts it back as it was.
+Var EntryWriting
+; Whether there was an entry before, now kept in ENTRY_BACKUP_KEY.
+Var EntryBackedUp
+; Set once the rollback has run: it runs once, as soon as the setup fails.
+Var RolledBack
 
 !define MUI_ICON "${ICON}"
-!define MUI_UNICON "${ICON}"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
-!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
 !define MUI_ABORTWARNING
 
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
@@ -111,206 +114,157 @@ Var RemoveSettingsBox
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 !insertmacro MUI_PAGE_FINISH
 
-UninstPage custom un.OptionsPage un.OptionsLeave
-!insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_UNPAGE_FINISH
-
 !insertmacro MUI_LANGUAGE "English"
 
-; ---------------------------------------------------------------------------------------------
-; Shared by the setup and the uninstaller.
-
-!macro SHARED_FUNCTIONS un
-; Stack in: a switch such as "/silent". Stack out: 1 when it is a whole word of the command
-; line (in any case; quotes around a word are not part of it), else 0. "/silentX" is not
-; "/silent".
-Function ${un}HasSwitch
+; Stack in: a folder. Stack out: 1 when it holds an install of Grinpad: the Apps & Features
+; entry names it, or it holds all that the setup installs (the program, the uninstaller and
+; both licence texts). A folder with a Grinpad.exe alone is a copy, not an install.
+Function IsInstallFolder
   Exch $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  Push $5
-  Push $6
-  ${GetParameters} $1
-  StrCpy $2 0   ; position in the command line
-  StrCpy $4 ""  ; the word read so far
-  StrCpy $5 0   ; 1 inside quotes
-  ${Do}
-    StrCpy $3 $1 1 $2
-    StrCpy $6 0   ; 1 where a word ends
-    ${If} $3 == ""
-      StrCpy $6 1
-    ${ElseIf} $5 == 0
-      ${If} $3 == " "
-      ${OrIf} $3 == "$\t"
-        StrCpy $6 1
-      ${EndIf}
-    ${EndIf}
-    ${If} $6 == 1
-      ${If} $4 == $0
-        StrCpy $0 1
-        ${ExitDo}
-      ${ElseIf} $3 == ""
-        StrCpy $0 0
-        ${ExitDo}
-      ${EndIf}
-      StrCpy $4 ""
-    ${ElseIf} $3 == '"'
-      IntOp $5 1 - $5
-    ${Else}
-      StrCpy $4 "$4$3"
-    ${EndIf}
-    IntOp $2 $2 + 1
-  ${Loop}
-  Pop $6
-  Pop $5
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
+  Push $R7
+  Call EntryFolder
+  ${If} $R7 != ""
+  ${AndIf} $R7 == $0
+    StrCpy $0 1
+  ${ElseIf} ${FileExists} "$0\${EXE}"
+  ${AndIf} ${FileExists} "$0\${UNINSTALLER}"
+  ${AndIf} ${FileExists} "$0\LICENSE-Apache-2.0.txt"
+  ${AndIf} ${FileExists} "$0\NOTICE-emoticons.txt"
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Pop $R7
   Exch $0
 FunctionEnd
 
-; Reads "/silent" from the command line; NSIS itself knows only /S.
-Function ${un}ReadSilentSwitch
-  Push "/silent"
-  Call ${un}HasSwitch
+; Out: $FolderGiven, the folder that the command line's /D= names ("" without one). NSIS reads
+; /D= itself, but silently ignores one it cannot use; the setup refuses it instead: a relative
+; path or the root of a drive ends the setup with exit code 2, before anything is changed.
+Function ReadFolderSwitch
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $R0
+  Push $R1
+  Push $R2
+  StrCpy $FolderGiven ""
+  StrCpy $R2 0   ; 1 once a /D= is found
+  System::Call 'kernel32::GetCommandLineW() t .r0'
+  ; NSIS takes /D= only as the last switch, and the rest of the line as the folder.
+  StrLen $1 $0
+  ${Do}
+    IntOp $1 $1 - 1
+    ${If} $1 < 0
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $2 $0 4 $1
+    ${If} $2 S== " /D="
+      IntOp $1 $1 + 4
+      StrCpy $FolderGiven $0 "" $1
+      StrCpy $R2 1
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  ${If} $R2 == 1
+    Push $FolderGiven
+    Call TrimFolder
+    Pop $2
+    StrCpy $3 0   ; 1 for a folder that can be installed into
+    StrCpy $1 $2 1 1
+    ${If} $1 == ":"
+      ; "X:\folder": a drive letter, a backslash and a folder, not the drive itself.
+      StrCpy $1 $2 1 2
+      StrLen $0 $2
+      ${If} $1 == "\"
+      ${AndIf} $0 > 3
+        StrCpy $3 1
+      ${EndIf}
+    ${Else}
+      ; "\\server\share\folder": two backslashes, then at least two more between names.
+      StrCpy $1 $2 2
+      ${If} $1 == "\\"
+        StrCpy $0 0
+        StrLen $1 $2
+        ${For} $R0 2 $1
+          StrCpy $R1 $2 1 $R0
+          ${If} $R1 == "\"
+            IntOp $0 $0 + 1
+          ${EndIf}
+        ${Next}
+        ${If} $0 >= 2
+          StrCpy $3 1
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    ${If} $3 == 0
+      MessageBox MB_OK|MB_ICONSTOP "/D=$FolderGiven names no folder that ${PRODUCT} can be installed in.$\r$\n$\r$\nGive a whole path to a folder, such as /D=$LOCALAPPDATA\Programs\${PRODUCT}." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    StrCpy $FolderGiven $2
+  ${EndIf}
+  Pop $R2
+  Pop $R1
+  Pop $R0
+  Pop $3
+  Pop $2
+  Pop $1
   Pop $0
-  ${If} $0 == 1
-    SetSilent silent
+FunctionEnd
+
+; Out: $INSTDIR where an install goes without /D=: the Apps & Features entry's folder, or the
+; default.
+Function FirstInstallFolder
+  Call EntryFolder
+  ${If} $R7 != ""
+    StrCpy $INSTDIR $R7
+  ${Else}
+    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
   ${EndIf}
 FunctionEnd
-
-; Out: $R7 the folder of the Apps & Features entry, without a trailing backslash ("" when
-; there is no entry or it names no folder).
-Function ${un}EntryFolder
-  ReadRegStr $R7 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${Do}
-    StrCpy $R6 $R7 1 -1
-    ${If} $R6 != "\"
-      ${ExitDo}
-    ${EndIf}
-    StrCpy $R7 $R7 -1
-  ${Loop}
-FunctionEnd
-
-; Out: $R9 the process id of a Grinpad.exe from $INSTDIR that has a main window (0 if none),
-; $R8 that window. Running copies are found by their main window and recognised by their
-; executable's path.
-Function ${un}FindRunning
-  Push $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  StrCpy $R8 0
-  StrCpy $R9 0
-  StrCpy $0 0
-  ${Do}
-    FindWindow $0 "${FORM_CLASS}" "" "" $0
-    ${If} $0 == 0
-      ${ExitDo}
-    ${EndIf}
-    StrCpy $1 0
-    System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
-    System::Call 'kernel32::OpenProcess(i ${PROCESS_QUERY_LIMITED_INFORMATION}, i 0, i r1) p .r2'
-    ${If} $2 P<> 0
-      StrCpy $3 ""
-      System::Call 'kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r3, *i ${NSIS_MAX_STRLEN}) i .r4'
-      System::Call 'kernel32::CloseHandle(p r2)'
-      ${If} $4 <> 0
-      ${AndIf} $3 == "$INSTDIR\${EXE}"
-        StrCpy $R9 $1
-        StrCpy $R8 $0
-        ${ExitDo}
-      ${EndIf}
-    ${EndIf}
-  ${Loop}
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
-; Ends every running Grinpad from $INSTDIR. Each is asked the way Windows asks programs to end
-; for an installer: a session end that closes applications, on which it saves its settings and
-; ends without a question. One that does not end in 10 s is terminated.
-Function ${un}CloseRunning
-  Push $0
-  Push $1
-  Push $2
-  StrCpy $2 0
-  ${Do}
-    Call ${un}FindRunning
-    ${If} $R9 == 0
-    ${OrIf} $2 >= 5
-      ${ExitDo}
-    ${EndIf}
-    IntOp $2 $2 + 1
-    DetailPrint "Closing ${PRODUCT} (process $R9)"
-    System::Call 'kernel32::OpenProcess(i ${PROCESS_WAIT_AND_END}, i 0, i R9) p .r0'
-    System::Call 'user32::SendMessageTimeoutW(p R8, i ${WM_QUERYENDSESSION}, p 0, p ${ENDSESSION_CLOSEAPP}, i ${SMTO_ABORTIFHUNG}, i 5000, *p .r1)'
-    System::Call 'user32::SendMessageTimeoutW(p R8, i ${WM_ENDSESSION}, p 1, p ${ENDSESSION_CLOSEAPP}, i ${SMTO_ABORTIFHUNG}, i 5000, *p .r1)'
-    ${If} $0 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r0, i 10000) i .r1'
-      ${If} $1 <> ${WAIT_OBJECT_0}
-        DetailPrint "${PRODUCT} did not end: terminating it"
-        System::Call 'kernel32::TerminateProcess(p r0, i 1)'
-        System::Call 'kernel32::WaitForSingleObject(p r0, i 5000)'
-      ${EndIf}
-      System::Call 'kernel32::CloseHandle(p r0)'
-    ${Else}
-      Sleep 500
-    ${EndIf}
-  ${Loop}
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-!macroend
-!insertmacro SHARED_FUNCTIONS ""
-!insertmacro SHARED_FUNCTIONS "un."
-
-; A program that has just closed its window may still hold its file for a moment: retry.
-; Leaves the error flag set when the file is still there after 10 s.
-!macro DELETE_WITH_RETRIES path
-  Push $0
-  StrCpy $0 0
-  ${Do}
-    ClearErrors
-    Delete "${path}"
-    ${IfNot} ${FileExists} "${path}"
-      ${ExitDo}
-    ${EndIf}
-    IntOp $0 $0 + 1
-    ${If} $0 >= 20
-      SetErrors
-      ${ExitDo}
-    ${EndIf}
-    Sleep 500
-  ${Loop}
-  Pop $0
-!macroend
-
-; ---------------------------------------------------------------------------------------------
-; Setup
 
 Function .onInit
   SetShellVarContext current
   Call ReadSilentSwitch
   StrCpy $CanRestore 0
   StrCpy $FolderChecked 0
-  ; Looked for at once: an update is started by the running program, which ends right after.
+  StrCpy $OwnsEntry 1
+  StrCpy $EntryWriting 0
+  StrCpy $EntryBackedUp 0
+  StrCpy $RolledBack 0
+  StrCpy $AskingCopy ""
+  Call ReadFolderSwitch
   StrCpy $WasRunning 0
+  ; The program starts its update's setup with "/silent" and the folder of the running copy,
+  ; and ends at once, mostly before the setup gets here: such a run counts as one that
+  ; replaced a running copy, and the copy that asked is updated where it is when it is an
+  ; install of ours. A copy on its own (a folder with a Grinpad.exe and no file that the setup
+  ; would write) is left as it is, and the update installs where a first install goes; that
+  ; copy runs again when the update fails. A folder with files of another program by our
+  ; names is refused below, as always.
+  ${If} ${Silent}
+  ${AndIf} $FolderGiven != ""
+  ${AndIf} ${FileExists} "$FolderGiven\${EXE}"
+    StrCpy $WasRunning 1
+    Push $FolderGiven
+    Call IsInstallFolder
+    Pop $0
+    ${If} $0 == 0
+    ${AndIfNot} ${FileExists} "$FolderGiven\${UNINSTALLER}"
+    ${AndIfNot} ${FileExists} "$FolderGiven\LICENSE-Apache-2.0.txt"
+    ${AndIfNot} ${FileExists} "$FolderGiven\NOTICE-emoticons.txt"
+      StrCpy $AskingCopy "$FolderGiven\${EXE}"
+      Call FirstInstallFolder
+    ${EndIf}
+  ${EndIf}
+  ; Looked for at once: an update is started by the running program, which ends right after.
   Call FindRunning
   ${If} $R9 != 0
     StrCpy $WasRunning 1
   ${EndIf}
-  ; The program starts its update's setup with "/silent" and ends at once, mostly before the
-  ; setup gets here: a "/silent" run over an installed copy is such an update and counts as
-  ; one that replaced a running copy.
+  ; A "/silent" run over an installed copy is such an update too.
   Push "/silent"
   Call HasSwitch
   Pop $0
@@ -329,13 +283,17 @@ FunctionEnd
 ; would be replaced but belongs to another program. The files the setup writes besides
 ; Grinpad.exe have common names (unins000.exe, LICENSE-*.txt): they are ours to replace only
 ; where our Grinpad is installed, that is when the Apps & Features entry names this folder,
-; or when the folder holds Grinpad.exe and there is no entry naming another folder.
+; when the folder holds all that the setup installs, or when it holds Grinpad.exe and there is
+; no entry naming another folder.
 Function CheckFolder
   StrCpy $R0 ""
-  Call EntryFolder
-  ${If} $R7 == $INSTDIR
+  Push $INSTDIR
+  Call IsInstallFolder
+  Pop $0
+  ${If} $0 == 1
     Return
   ${EndIf}
+  Call EntryFolder
   ${If} $R7 == ""
   ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
     Return
@@ -354,7 +312,7 @@ FunctionEnd
 Function DirectoryLeave
   Call CheckFolder
   ${If} $R0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOREIGN_FOLDER_TEXT}"
+    MessageBox MB_OK|MB_ICONSTOP "${FOREIGN_FOLDER_TEXT}"
     Abort
   ${EndIf}
 FunctionEnd
@@ -383,6 +341,26 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; The setup cannot go on: everything is put back at once, a Grinpad that ran runs again, and
+; only then is the user told, so that a setup ended at its message or its last page leaves
+; nothing half done.
+!macro FAIL text
+  Call Rollback
+  MessageBox MB_OK|MB_ICONSTOP "${text}$\r$\n$\r$\nNothing was changed." /SD IDOK
+  Abort "${text}"
+!macroend
+
+; Puts a file of the payload, unpacked before, in its place; one that cannot be written (in
+; use or protected) stops the setup.
+!macro PLACE name
+  StrCpy $1 "$PLUGINSDIR\payload\${name}"
+  StrCpy $2 "$INSTDIR\${name}"
+  System::Call 'kernel32::CopyFileW(w r1, w r2, i 0) i .r0'
+  ${If} $0 == 0
+    !insertmacro FAIL "Setup could not write $INSTDIR\${name}: it is in use or protected."
+  ${EndIf}
+!macroend
+
 ; Adds the size of a file, in bytes, to $0.
 !macro ADD_SIZE path
   ClearErrors
@@ -394,6 +372,123 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; Copies the key named by $R1 into a new key named by $R2 (under HKEY_CURRENT_USER; volatile
+; when $R3 is 1). Out: $R4 0 when it was copied whole.
+Function CopyKey
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $R4 1
+  System::Call 'advapi32::RegOpenKeyExW(p ${HKCU_HANDLE}, w R1, i 0, i ${KEY_READ}, *p .r1) i .r0'
+  ${If} $0 == 0
+    IntOp $2 $R3 * ${REG_OPTION_VOLATILE}
+    System::Call 'advapi32::RegCreateKeyExW(p ${HKCU_HANDLE}, w R2, i 0, p 0, i r2, i ${KEY_ALL_ACCESS}, p 0, *p .r2, p 0) i .r0'
+    ${If} $0 == 0
+      System::Call 'advapi32::RegCopyTreeW(p r1, p 0, p r2) i .R4'
+      System::Call 'advapi32::RegCloseKey(p r2)'
+    ${EndIf}
+    System::Call 'advapi32::RegCloseKey(p r1)'
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Puts the Apps & Features entry back as it was before the setup wrote it: all of it, or none
+; when there was none.
+Function RestoreEntry
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} $EntryBackedUp == 1
+    StrCpy $R1 "${ENTRY_BACKUP_KEY}"
+    StrCpy $R2 "${UNINSTALL_KEY}"
+    StrCpy $R3 0
+    Call CopyKey
+  ${EndIf}
+  DeleteRegKey HKCU "${ENTRY_BACKUP_KEY}"
+  StrCpy $EntryWriting 0
+FunctionEnd
+
+; Writes the Apps & Features entry, the setup's last step; $0 holds the installed size in KB.
+; The entry as it was is kept first; a write that fails puts it back whole.
+Function WriteEntry
+  Push $0
+  DeleteRegKey HKCU "${ENTRY_BACKUP_KEY}"
+  StrCpy $EntryBackedUp 0
+  ClearErrors
+  EnumRegValue $1 HKCU "${UNINSTALL_KEY}" 0
+  ${IfNot} ${Errors}
+    StrCpy $R1 "${UNINSTALL_KEY}"
+    StrCpy $R2 "${ENTRY_BACKUP_KEY}"
+    StrCpy $R3 1
+    Call CopyKey
+    ${If} $R4 != 0
+      Pop $0
+      !insertmacro FAIL "Setup could not keep a copy of the Apps & Features entry (error $R4)."
+    ${EndIf}
+    StrCpy $EntryBackedUp 1
+  ${EndIf}
+  Pop $0
+  StrCpy $EntryWriting 1
+  ClearErrors
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  !if "${ABOUT_URL}" != ""
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${ABOUT_URL}"
+  !endif
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  ${If} ${Errors}
+    !insertmacro FAIL "Setup could not write the Apps & Features entry."
+  ${EndIf}
+  StrCpy $EntryWriting 0
+  DeleteRegKey HKCU "${ENTRY_BACKUP_KEY}"
+FunctionEnd
+
+; Everything the setup changed goes back, once: the files it replaced or added, the shortcut,
+; the folder it made, the entry; then a Grinpad that ran before runs again (the copy that
+; asked for the update, when it asked from a folder of its own).
+Function Rollback
+  ${If} $RolledBack == 1
+    Return
+  ${EndIf}
+  StrCpy $RolledBack 1
+  ${If} $CanRestore == 1
+    !insertmacro RESTORE "$INSTDIR\${EXE}" "${EXE}"
+    !insertmacro RESTORE "$INSTDIR\LICENSE-Apache-2.0.txt" "LICENSE-Apache-2.0.txt"
+    !insertmacro RESTORE "$INSTDIR\NOTICE-emoticons.txt" "NOTICE-emoticons.txt"
+    !insertmacro RESTORE "$INSTDIR\${UNINSTALLER}" "${UNINSTALLER}"
+    ${If} $OwnsEntry == 1
+      !insertmacro RESTORE "${SHORTCUT}" "Grinpad.lnk"
+    ${EndIf}
+    ${If} $FolderExisted == 0
+      SetOutPath "$TEMP"
+      RMDir "$INSTDIR"
+    ${EndIf}
+  ${EndIf}
+  ${If} $EntryWriting == 1
+    Call RestoreEntry
+  ${EndIf}
+  ${If} $WasRunning == 1
+    ${If} $AskingCopy != ""
+      ${If} ${FileExists} $AskingCopy
+        Exec '"$AskingCopy"'
+      ${EndIf}
+    ${ElseIf} $FolderChecked == 1
+    ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
+      Call FindRunning
+      ${If} $R9 == 0
+        Call StartProgram
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 Section "${PRODUCT}" SectionProgram
   SectionIn RO
 
@@ -403,6 +498,18 @@ Section "${PRODUCT}" SectionProgram
     Abort "$INSTDIR holds $R0 of another program"
   ${EndIf}
   StrCpy $FolderChecked 1
+  ; The entry and the shortcut are this install's, unless it updates an install of ours in a
+  ; folder the entry does not name: they stay with the install they name.
+  Call EntryFolder
+  ${If} $R7 != ""
+  ${AndIf} $R7 != $INSTDIR
+    Push $INSTDIR
+    Call IsInstallFolder
+    Pop $0
+    ${If} $0 == 1
+      StrCpy $OwnsEntry 0
+    ${EndIf}
+  ${EndIf}
 
   Call FindRunning
   ${If} $R9 != 0
@@ -427,8 +534,7 @@ Section "${PRODUCT}" SectionProgram
       ${EndIf}
       IntOp $0 $0 + 1
       ${If} $0 >= 20
-        MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\${EXE} is in use and cannot be replaced. Close ${PRODUCT}, or the program that uses the file, and run the setup again.$\r$\n$\r$\nNothing was changed." /SD IDOK
-        Abort "$INSTDIR\${EXE} is in use"
+        !insertmacro FAIL "$INSTDIR\${EXE} is in use and cannot be replaced. Close ${PRODUCT}, or the program that uses the file, and run the setup again."
       ${EndIf}
       Sleep 500
     ${Loop}
@@ -446,26 +552,27 @@ Section "${PRODUCT}" SectionProgram
   !insertmacro BACKUP "$INSTDIR\NOTICE-emoticons.txt" "NOTICE-emoticons.txt"
   !insertmacro BACKUP "$INSTDIR\${UNINSTALLER}" "${UNINSTALLER}"
   !insertmacro BACKUP "${SHORTCUT}" "Grinpad.lnk"
-  StrCpy $CanRestore 1
 
-  ; With AllowSkipFiles off a file that cannot be written stops the setup here (a silent run
-  ; takes Cancel), and .onInstFailed puts back what was replaced.
-  SetOutPath "$INSTDIR"
+  ; The files are unpacked where nothing stops them, then put in place one by one: a file that
+  ; cannot be written stops the setup at once, with everything put back.
+  SetOutPath "$PLUGINSDIR\payload"
   File "/oname=${EXE}" "${PAYLOAD}\Grinpad.exe"
   File "/oname=LICENSE-Apache-2.0.txt" "${PAYLOAD}\LICENSE-Apache-2.0.txt"
   File "/oname=NOTICE-emoticons.txt" "${PAYLOAD}\NOTICE-emoticons.txt"
-  ClearErrors
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
-  ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONSTOP "Setup could not write $INSTDIR\${UNINSTALLER}." /SD IDOK
-    Abort "Could not write $INSTDIR\${UNINSTALLER}"
-  ${EndIf}
+  File "/oname=${UNINSTALLER}" "${PAYLOAD}\unins000.exe"
+  StrCpy $CanRestore 1
+  SetOutPath "$INSTDIR"
+  !insertmacro PLACE "${EXE}"
+  !insertmacro PLACE "LICENSE-Apache-2.0.txt"
+  !insertmacro PLACE "NOTICE-emoticons.txt"
+  !insertmacro PLACE "${UNINSTALLER}"
 
-  ClearErrors
-  CreateShortCut "${SHORTCUT}" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 SW_SHOWNORMAL "" "Drag emoticons into a chat"
-  ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONSTOP "Setup could not write the Start menu shortcut ${SHORTCUT}." /SD IDOK
-    Abort "Could not write ${SHORTCUT}"
+  ${If} $OwnsEntry == 1
+    ClearErrors
+    CreateShortCut "${SHORTCUT}" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 SW_SHOWNORMAL "" "Drag emoticons into a chat"
+    ${If} ${Errors}
+      !insertmacro FAIL "Setup could not write the Start menu shortcut ${SHORTCUT}."
+    ${EndIf}
   ${EndIf}
 
   ; What the setup installed, rounded up to whole KB; other files in the folder are not ours.
@@ -477,27 +584,9 @@ Section "${PRODUCT}" SectionProgram
   IntOp $0 $0 + 1023
   IntOp $0 $0 / 1024
 
-  ; The version comes last: an entry that could not be written whole keeps the version that
-  ; was installed.
-  ClearErrors
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
-  !if "${ABOUT_URL}" != ""
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${ABOUT_URL}"
-  !endif
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
-  ${IfNot} ${Errors}
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  ${EndIf}
-  ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONSTOP "Setup could not write the Apps & Features entry." /SD IDOK
-    Abort "Could not write the Apps & Features entry"
+  ; The entry comes last: it says what is installed only once all of it is.
+  ${If} $OwnsEntry == 1
+    Call WriteEntry
   ${EndIf}
 SectionEnd
 
@@ -509,119 +598,8 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
-; The setup stopped: what it had replaced is put back, and a Grinpad that ran before runs again.
+; The setup stopped where the FAIL above did not see it (a file that could not be unpacked):
+; the same rollback.
 Function .onInstFailed
-  ${If} $CanRestore == 1
-    !insertmacro RESTORE "$INSTDIR\${EXE}" "${EXE}"
-    !insertmacro RESTORE "$INSTDIR\LICENSE-Apache-2.0.txt" "LICENSE-Apache-2.0.txt"
-    !insertmacro RESTORE "$INSTDIR\NOTICE-emoticons.txt" "NOTICE-emoticons.txt"
-    !insertmacro RESTORE "$INSTDIR\${UNINSTALLER}" "${UNINSTALLER}"
-    !insertmacro RESTORE "${SHORTCUT}" "Grinpad.lnk"
-    ${If} $FolderExisted == 0
-      SetOutPath "$TEMP"
-      RMDir "$INSTDIR"
-    ${EndIf}
-  ${EndIf}
-  ${If} $WasRunning == 1
-  ${AndIf} $FolderChecked == 1
-  ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
-    Call FindRunning
-    ${If} $R9 == 0
-      Call StartProgram
-    ${EndIf}
-  ${EndIf}
+  Call Rollback
 FunctionEnd
-
-; ---------------------------------------------------------------------------------------------
-; Uninstaller
-
-Function un.onInit
-  SetShellVarContext current
-  Call un.ReadSilentSwitch
-  Push "/removesettings"
-  Call un.HasSwitch
-  Pop $RemoveSettings
-FunctionEnd
-
-Function un.OptionsPage
-  !insertmacro MUI_HEADER_TEXT "Uninstall ${PRODUCT}" "Remove ${PRODUCT} from your computer."
-  nsDialogs::Create 1018
-  Pop $0
-  ${If} $0 == error
-    Abort
-  ${EndIf}
-  ${NSD_CreateLabel} 0 0 100% 20u "${PRODUCT} will be removed from the following folder. Click Uninstall to start."
-  Pop $0
-  ${NSD_CreateText} 0 22u 100% 12u "$INSTDIR"
-  Pop $0
-  SendMessage $0 ${EM_SETREADONLY} 1 0
-  ${NSD_CreateCheckbox} 0 44u 100% 12u "Also remove my ${PRODUCT} settings (window position and options)"
-  Pop $RemoveSettingsBox
-  ${If} $RemoveSettings == 1
-    ${NSD_Check} $RemoveSettingsBox
-  ${EndIf}
-  GetDlgItem $0 $HWNDPARENT 1
-  SendMessage $0 ${WM_SETTEXT} 0 "STR:$(^UninstallBtn)"
-  nsDialogs::Show
-FunctionEnd
-
-Function un.OptionsLeave
-  ${NSD_GetState} $RemoveSettingsBox $0
-  ${If} $0 == ${BST_CHECKED}
-    StrCpy $RemoveSettings 1
-  ${Else}
-    StrCpy $RemoveSettings 0
-  ${EndIf}
-FunctionEnd
-
-; Removes a file of the install; one that stays stops the uninstaller, which then keeps itself
-; and the Apps & Features entry so that the user can finish later.
-!macro REMOVE_OR_STOP path
-  !insertmacro DELETE_WITH_RETRIES "${path}"
-  ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONSTOP "${path} could not be removed: it is in use or protected.$\r$\n$\r$\n${PRODUCT} is still installed. Close the program that uses the file and uninstall again." /SD IDOK
-    Abort "Could not remove ${path}"
-  ${EndIf}
-!macroend
-
-Section "Uninstall"
-  ; Uninstall Now in the program starts this and closes the program right after.
-  Call un.CloseRunning
-
-  ; The Apps & Features entry and the Start menu shortcut belong to this folder's install
-  ; unless the entry names another folder (Grinpad was installed there later).
-  Call un.EntryFolder
-  StrCpy $R5 0
-  ${If} $R7 == ""
-  ${OrIf} $R7 == $INSTDIR
-    StrCpy $R5 1
-  ${EndIf}
-
-  ; Only what the setup installed: the folder may have been chosen by the user.
-  !insertmacro REMOVE_OR_STOP "$INSTDIR\${EXE}"
-  ; What points at the removed program goes with it.
-  ${If} $R5 == 1
-    Delete "${SHORTCUT}"
-  ${EndIf}
-  ; A Run value naming the removed program would make Windows try to start it at every logon.
-  ; One that names a copy elsewhere is left alone.
-  ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
-  ${If} $0 == '"$INSTDIR\${EXE}"'
-  ${OrIf} $0 == "$INSTDIR\${EXE}"
-    DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
-  ${EndIf}
-  !insertmacro REMOVE_OR_STOP "$INSTDIR\LICENSE-Apache-2.0.txt"
-  !insertmacro REMOVE_OR_STOP "$INSTDIR\NOTICE-emoticons.txt"
-  !insertmacro REMOVE_OR_STOP "$INSTDIR\${UNINSTALLER}"
-  ; No process of ours may keep the folder as its current directory.
-  SetOutPath "$TEMP"
-  RMDir "$INSTDIR"
-
-  ${If} $R5 == 1
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  ${EndIf}
-
-  ${If} $RemoveSettings == 1
-    DeleteRegKey HKCU "${SETTINGS_KEY}"
-  ${EndIf}
-SectionEnd

@@ -63,7 +63,8 @@ work=$(mktemp -d "$workdir/grinpad-setup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/payload"
 
-# What the setup installs, gathered in one folder; the program is signed there, if at all.
+# What the setup installs, gathered in one folder; the program is signed there, if at all, and
+# the uninstaller made there (and signed while it is made).
 cp "$exe" "$work/payload/Grinpad.exe"
 cp "$root/resources/LICENSE-Apache-2.0.txt" "$root/resources/NOTICE-emoticons.txt" "$work/payload/"
 
@@ -83,7 +84,11 @@ if [ -n "$cert" ]; then
     defines+=("-DSIGNER=$here/sign.sh")
 fi
 
-# makensis writes its own temporary files: keep them out of shared folders.
+# The uninstaller first: the setup installs it as one of its files. makensis writes its own
+# temporary files: keep them out of shared folders.
+uninstaller_defines=("${defines[@]}")
+uninstaller_defines=("${uninstaller_defines[@]/#-DOUTFILE=*/-DOUTFILE=$work/payload/unins000.exe}")
+TMPDIR=$work "$makensis" -V2 -WX -INPUTCHARSET UTF8 "${uninstaller_defines[@]}" "$here/Uninstall.nsi"
 TMPDIR=$work "$makensis" -V2 -WX -INPUTCHARSET UTF8 "${defines[@]}" "$here/Grinpad.nsi"
 echo "setup written: $out"
 if [ -n "$winget" ]; then

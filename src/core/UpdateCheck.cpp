@@ -21,8 +21,10 @@ std::string FileNamePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::string SetupCommandLine(std::string_view path) {
-    return "\"" + std::string(path) + "\" " + std::string(SilentSwitch);
+std::string SetupCommandLine(std::string_view path, std::string_view installFolder) {
+    std::string line = "\"" + std::string(path) + "\" " + std::string(SilentSwitch);
+    if (!installFolder.empty()) line += " /D=" + std::string(installFolder);
+    return line;
 }
 
 std::string NewVersionLabel(std::string_view online) { return "New version " + std::string(online) + "!"; }
@@ -35,6 +37,11 @@ std::string UpdateQuestion(std::string_view online) {
 std::string SetupWrongVersionText(std::string_view online) {
     return "The downloaded setup is not the version announced online (" + std::string(online) +
            "), so it was not started.";
+}
+
+std::string NotNewerByFieldsText(std::string_view online, std::string_view current) {
+    return "The version announced online (" + std::string(online) + ") is not newer than this copy of Grinpad (" +
+           std::string(current) + "), so the update was not installed.";
 }
 
 std::string SetupKeptText(std::string_view path) {
@@ -73,7 +80,15 @@ void Refuse(TUpdatePorts& ports, std::string_view text) {
 }
 
 // After Yes: save, verify, start. The program ends only once the setup has started.
-void UpdateNow(TUpdatePorts& ports, const TIniText& info, const std::string& online, const TUpdateLimits& limits) {
+void UpdateNow(TUpdatePorts& ports, const TIniText& info, const std::string& online, const std::string& current,
+               const TUpdateLimits& limits) {
+    // The question follows the weights, which let a field spill into the one above it; what
+    // may be installed is decided field by field, so that no announcement can bring back an
+    // older release.
+    if (!IsNewerByFields(online, current)) {
+        ports.ShowMessage(NotNewerByFieldsText(online, current));
+        return;
+    }
     const std::string setupAddress = info.ReadString(DownloadSection, UpdateProductKey, "");
     ports.HideProgram();
     try {
@@ -96,8 +111,8 @@ void UpdateNow(TUpdatePorts& ports, const TIniText& info, const std::string& onl
             return Refuse(ports, SetupNotFromPublisherText);
         // The announced version is newer than the running one, so a setup of exactly that
         // version is too: a setup of another version would roll back or skip ahead.
-        if (signature.Version != online) return Refuse(ports, SetupWrongVersionText(online));
-        ports.StartSetup(SetupCommandLine(path));
+        if (!IsSameVersionByFields(signature.Version, online)) return Refuse(ports, SetupWrongVersionText(online));
+        ports.StartSetup(SetupCommandLine(path, ports.InstallFolder()));
     } catch (...) {
         ports.DiscardSetup();
         ports.RestoreProgram();
@@ -134,7 +149,7 @@ void CheckForUpdate(TUpdatePorts& ports, const std::string& updateAddress, const
                     ports.SetLabel(NewVersionLabel(online));
                     // The question's own message loop may have closed the window as well.
                     if (ports.AskUpdate(UpdateQuestion(online)) && !ports.ProgramEnding())
-                        UpdateNow(ports, info, online, limits);
+                        UpdateNow(ports, info, online, current, limits);
                 }
             }
         }

@@ -75,6 +75,9 @@ public:
     virtual bool Download(const std::string& url, const TDownloadLimits& limits, std::vector<unsigned char>& Data) = 0;
     // Version: the running program's own.
     virtual std::string CurrentVersion() = 0;
+    // The folder the running program was started from, without a delimiter at its end: the
+    // setup updates the copy there.
+    virtual std::string InstallFolder() = 0;
     // Ask: the "Confirm" question with Yes and No, No being the default. True for Yes.
     virtual bool AskUpdate(const std::string& text) = 0;
     // Tell: a "Warning" box with an OK button.
@@ -114,8 +117,10 @@ inline constexpr std::string_view SilentSwitch = "/silent";
 std::string TempFolderWithDelimiter(std::string_view folder);
 // The file-name part of a path: everything up to the last "\", "/" or ":" is dropped.
 std::string FileNamePart(std::string_view path);
-// The setup's command line: the path in double quotes, a blank and "/silent".
-std::string SetupCommandLine(std::string_view path);
+// The setup's command line: the path in double quotes, a blank and "/silent", then, when
+// installFolder is not empty, " /D=" and that folder as it is (the setup reads the rest of
+// the line as the folder, blanks included, so it comes last and is not quoted).
+std::string SetupCommandLine(std::string_view path, std::string_view installFolder);
 // The texts the check shows.
 std::string NewVersionLabel(std::string_view online);
 std::string UpdateQuestion(std::string_view online);
@@ -123,14 +128,18 @@ inline constexpr std::string_view SetupNotDownloadedText = "The update could not
 inline constexpr std::string_view SetupNotFromPublisherText =
     "The downloaded setup is not signed by Grinpad's publisher, so it was not started.";
 std::string SetupWrongVersionText(std::string_view online);
+std::string NotNewerByFieldsText(std::string_view online, std::string_view current);
 std::string SetupKeptText(std::string_view path);
 
 // True when keyPin (hexadecimal, either case) is one of the pins. An empty pin is none.
 bool IsPinnedKey(std::string_view keyPin, const std::vector<std::string>& pins);
 
-// Runs one check against the update information at updateAddress. After Yes the setup is
-// started only when its signature is accepted, made with a pinned key, and its own version
-// is the one announced; otherwise the user is told why, and the program goes on. An error
+// Runs one check against the update information at updateAddress. Whether the question is
+// asked follows IsNewerVersion's weights; after Yes, though, nothing is downloaded unless the
+// announced version is newer than the running one field by field (IsNewerByFields: the
+// weights rank 1.0.11.0 above 1.1.0.0), and the setup is started only when its signature is
+// accepted, made with a pinned key, and its own version is the announced one field by field;
+// otherwise the user is told why, and the program goes on. An error
 // raised inside the check (a malformed version, a setup that cannot be saved or started)
 // leaves through the caller's error handling after the button is enabled again and, after
 // Yes, the window and tray icon are back.

@@ -55,4 +55,39 @@ bool IsNewerVersion(std::string_view Online, std::string_view Current) {
     return a > b;
 }
 
+std::optional<TVersionFields> VersionFields(std::string_view text) {
+    TVersionFields fields{};
+    std::size_t field = 0;
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '.') {
+            if (digits == 0 || field == fields.size()) return std::nullopt;
+            fields[field++] = static_cast<std::uint16_t>(value);
+            value = 0;
+            digits = 0;
+            continue;
+        }
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 0xFFFFu) return std::nullopt;
+        ++digits;
+    }
+    if (field != fields.size()) return std::nullopt;
+    return fields;
+}
+
+bool IsNewerByFields(std::string_view Newer, std::string_view Older) {
+    const std::optional<TVersionFields> newer = VersionFields(Newer);
+    const std::optional<TVersionFields> older = VersionFields(Older);
+    return newer && older && *newer > *older;
+}
+
+bool IsSameVersionByFields(std::string_view a, std::string_view b) {
+    const std::optional<TVersionFields> first = VersionFields(a);
+    const std::optional<TVersionFields> second = VersionFields(b);
+    return first && second && *first == *second;
+}
+
 }  // namespace grinpad

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <stdexcept>
@@ -25,6 +26,8 @@ const std::string kPin = "3f1c5a0b9e7d2c4a6b8e0f1d3c5a7b9e2d4f6a8c0e1b3d5f7a9c2e
 const std::string kBackupPin = "00aa11bb22cc33dd44ee55ff66778899aabbccddeeff00112233445566778899";
 const std::string kOtherPin = "ffffeeeeddddccccbbbbaaaa9999888877776666555544443333222211110000";
 const std::string kFolder = "C:\\Temp\\Grinpad-1a2b3c\\";
+// Where the running copy was started from.
+const std::string kInstallFolder = "C:\\Users\\Jo\\Downloads\\Grinpad 2";
 
 // Records every call in order and answers from what the test set up.
 class FakePorts : public TUpdatePorts {
@@ -87,6 +90,7 @@ public:
         return it != served.end();
     }
     std::string CurrentVersion() override { return current; }
+    std::string InstallFolder() override { return kInstallFolder; }
     bool AskUpdate(const std::string& text) override {
         log.push_back("Ask");
         asked.push_back(text);
@@ -176,7 +180,10 @@ TEST(UpdateTextsTest, AreTheProgramsOwn) {
     EXPECT_EQ(NewVersionLabel("1.0.0.116"), "New version 1.0.0.116!");
     EXPECT_EQ(UpdateQuestion("1.0.0.116"),
               "New  version 1.0.0.116 is available online.\r\rDo you want to update Grinpad now?");
-    EXPECT_EQ(SetupCommandLine("C:\\Temp\\a b.exe"), "\"C:\\Temp\\a b.exe\" /silent");
+    EXPECT_EQ(SetupCommandLine("C:\\Temp\\a b.exe", ""), "\"C:\\Temp\\a b.exe\" /silent");
+    // The folder of the copy that asked comes last, unquoted, as the setup reads it.
+    EXPECT_EQ(SetupCommandLine("C:\\Temp\\a b.exe", "D:\\My Tools\\Grinpad"),
+              "\"C:\\Temp\\a b.exe\" /silent /D=D:\\My Tools\\Grinpad");
 }
 
 TEST(SetupPathTest, TempFolderAndFileNamePart) {
@@ -389,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                      p.startFails = true;
                  },
                  "New version 1.0.0.116!", Then(kYesSaved, {"Start", "Discard", "Restore", "Enable"}),
-                 "Failed to execute \"" + kPath + "\" /silent : 2", ""}),
+                 "Failed to execute \"" + kPath + "\" /silent /D=" + kInstallFolder + " : 2", ""}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateFlowTest, AskTheConfirmationWithTheOnlineVersion) {
@@ -412,7 +419,7 @@ TEST(UpdateFlowTest, SavesExactlyTheDownloadedBytesAndStartsSilently) {
     ports.served[kSetupAddress] = setup;
     CheckForUpdate(ports, kInfoAddress);
     EXPECT_EQ(ports.setupBytes, setup);
-    EXPECT_EQ(ports.startedCommandLine, "\"" + kPath + "\" /silent");
+    EXPECT_EQ(ports.startedCommandLine, "\"" + kPath + "\" /silent /D=" + kInstallFolder);
     EXPECT_TRUE(ports.ended);
 }
 
@@ -443,7 +450,7 @@ TEST(UpdateFlowTest, SetupNameIsReducedToItsFileName) {
         Yes(ports);
         ports.served[kInfoAddress] = Info("1.0.0.116", setupFile);
         CheckForUpdate(ports, kInfoAddress);
-        EXPECT_EQ(ports.startedCommandLine, "\"" + kFolder + "evil.exe\" /silent") << setupFile;
+        EXPECT_EQ(ports.startedCommandLine, "\"" + kFolder + "evil.exe\" /silent /D=" + kInstallFolder) << setupFile;
     }
 }
 
@@ -454,7 +461,7 @@ TEST(UpdateFlowTest, LastValueWithoutLineEndGetsNoZeroByte) {
     ports.served[kInfoAddress] = "[CurrentVersions]\nGrinpad=1.0.0.116\n[DownloadURL]\nGrinpad=" + kSetupAddress +
                                  "\n[SetupFile]\nGrinpad=GrinpadSetup.exe";
     CheckForUpdate(ports, kInfoAddress);
-    EXPECT_EQ(ports.startedCommandLine, "\"" + kPath + "\" /silent");
+    EXPECT_EQ(ports.startedCommandLine, "\"" + kPath + "\" /silent /D=" + kInstallFolder);
 }
 
 TEST(UpdateFlowTest, VersionAsLastValueWithoutLineEnd) {
@@ -489,9 +496,78 @@ TEST(UpdateTextsTest, MessagesAfterYes) {
               "The downloaded setup is not signed by Grinpad's publisher, so it was not started.");
     EXPECT_EQ(SetupWrongVersionText("1.0.0.116"),
               "The downloaded setup is not the version announced online (1.0.0.116), so it was not started.");
+    EXPECT_EQ(NotNewerByFieldsText("1.0.11.0", "1.1.0.0"),
+              "The version announced online (1.0.11.0) is not newer than this copy of Grinpad (1.1.0.0), so the "
+              "update was not installed.");
     EXPECT_EQ(SetupKeptText("C:\\Temp\\G-1\\s.exe"),
               "This copy of Grinpad was built without its publisher's key, so it does not start updates itself. "
               "The setup was saved as \"C:\\Temp\\G-1\\s.exe\".");
+}
+
+// Version pairs on which the weights of the question and the fields of the guard disagree.
+// The question follows the weights; what may be downloaded and started follows the fields,
+// so that no announcement brings back an older release. The setup always carries the
+// announced version.
+struct VersionPairCase {
+    const char* name;
+    std::string online, current;
+    bool asked;    // the question, by the weights
+    bool started;  // the setup, by the fields
+};
+
+void PrintTo(const VersionPairCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionPairTest : public testing::TestWithParam<VersionPairCase> {};
+
+TEST_P(VersionPairTest, TheQuestionWeighsTheStartComparesFields) {
+    const VersionPairCase& c = GetParam();
+    // The two rules do disagree on each pair.
+    ASSERT_NE(IsNewerVersion(c.online, c.current), IsNewerByFields(c.online, c.current));
+    FakePorts ports;
+    Yes(ports);
+    ports.current = c.current;
+    ports.served[kInfoAddress] = Info(c.online);
+    ports.signature.Version = c.online;
+    CheckForUpdate(ports, kInfoAddress);
+    EXPECT_EQ(ports.asked.size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(!ports.startedCommandLine.empty(), c.started);
+    EXPECT_EQ(ports.ended, c.started);
+    if (c.asked && !c.started) {
+        // Refused before anything was downloaded or saved; the program never left the screen.
+        EXPECT_EQ(ports.messages, std::vector<std::string>{NotNewerByFieldsText(c.online, c.current)});
+        EXPECT_TRUE(ports.setupPath.empty());
+        EXPECT_EQ(ports.limitsUsed.count(kSetupAddress), 0u);
+        EXPECT_EQ(std::count(ports.log.begin(), ports.log.end(), "Hide"), 0);
+        EXPECT_EQ(ports.label, NewVersionLabel(c.online));
+    }
+    if (!c.asked) EXPECT_EQ(ports.label, "Grinpad is up to date.");
+    EXPECT_TRUE(ports.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disagreeing, VersionPairTest,
+    testing::Values(
+        // Weighed newer, older field by field: asked, refused.
+        VersionPairCase{"ThirdFieldSpillsIntoSecond", "1.0.11.0", "1.1.0.0", true, false},
+        VersionPairCase{"FourthFieldSpillsIntoThird", "1.0.0.20000", "1.0.1.0", true, false},
+        VersionPairCase{"SecondFieldSpillsIntoFirst", "1.12.0.0", "2.1.0.0", true, false},
+        VersionPairCase{"RunningVersionsWeightWrapsAround", "1.0.0.116", "4295.0.0.0", true, false},
+        // A field no version resource can hold: weighed newer, but no version at all.
+        VersionPairCase{"FieldBeyondSixteenBits", "1.0.0.65536", "1.0.0.115", true, false},
+        // Newer field by field, not by the weights: the question's rule stands, nothing is asked.
+        VersionPairCase{"SecondFieldOverThird", "1.1.0.0", "1.0.11.0", false, false},
+        VersionPairCase{"EqualWeights", "2.0.0.0", "1.10.0.0", false, false},
+        VersionPairCase{"OnlineWeightWrapsAround", "4295.0.0.0", "1.0.0.115", false, false}),
+    [](const testing::TestParamInfo<VersionPairCase>& info) { return std::string(info.param.name); });
+
+TEST(UpdateFlowTest, TheSetupsVersionIsComparedFieldByField) {
+    // The same four fields written with a leading zero are the announced version.
+    FakePorts ports;
+    Yes(ports);
+    ports.served[kInfoAddress] = Info("1.0.0.0116");
+    ports.signature.Version = "1.0.0.116";
+    CheckForUpdate(ports, kInfoAddress);
+    EXPECT_FALSE(ports.startedCommandLine.empty());
 }
 
 struct PinCase {

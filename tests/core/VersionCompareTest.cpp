@@ -81,5 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
                                      "\"4294967296\" is an invalid integer"}),
     [](const testing::TestParamInfo<VersionErrorCase>& info) { return std::string(info.param.name); });
 
+TEST(VersionFieldsTest, FourSixteenBitDecimalFieldsOnly) {
+    EXPECT_EQ(VersionFields("1.0.0.115"), (TVersionFields{1, 0, 0, 115}));
+    EXPECT_EQ(VersionFields("65535.0.0065535.0"), (TVersionFields{65535, 0, 65535, 0}));
+    for (const char* text : {"", "1", "1.0.0", "1.0.0.1.5", "1..0.1", "1.0.0.", ".1.0.0", "1.0.0.65536",
+                             "1.0.0.99999999999", "1.0.0.-1", "1.0.0.+1", "1.0.0. 1", "1.0.0.1a", "1.0.0.x"}) {
+        EXPECT_FALSE(VersionFields(text).has_value()) << text;
+    }
+}
+
+struct FieldsCase {
+    std::string newer, older;
+    bool isNewer, same;
+};
+
+TEST(VersionFieldsTest, ComparesFieldByFieldWithNoSpill) {
+    for (const FieldsCase& c : {FieldsCase{"1.0.0.116", "1.0.0.115", true, false},
+                                FieldsCase{"1.0.0.115", "1.0.0.115", false, true},
+                                FieldsCase{"1.0.0.0115", "1.0.0.115", false, true},
+                                FieldsCase{"1.1.0.0", "1.0.11.0", true, false},
+                                FieldsCase{"1.0.11.0", "1.1.0.0", false, false},
+                                FieldsCase{"1.0.1.0", "1.0.0.20000", true, false},
+                                FieldsCase{"2.0.0.0", "1.65535.65535.65535", true, false},
+                                FieldsCase{"1.0.0.116", "", false, false},
+                                FieldsCase{"", "", false, false},
+                                FieldsCase{"1.0.0.116", "1.0.0.11a", false, false}}) {
+        EXPECT_EQ(IsNewerByFields(c.newer, c.older), c.isNewer) << c.newer << " over " << c.older;
+        EXPECT_EQ(IsSameVersionByFields(c.newer, c.older), c.same) << c.newer << " as " << c.older;
+    }
+}
+
 }  // namespace
 }  // namespace grinpad

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The setup and the uninstaller, end to end under Wine:
 #  1. A folder that holds an uninstaller or a licence text of another program and no Grinpad
-#     of ours is refused: the setup fails and changes nothing.
+#     of ours is refused: the setup fails and changes nothing. So is a /D= that names no
+#     folder to install into (a relative path, a drive's root): a non-zero exit code, nothing
+#     installed anywhere.
 #  2. "/silent" installs without any window: the program, the uninstaller, the Start menu
 #     shortcut and the Apps & Features entry, whose size counts only what the setup installed
 #     (a file of the user's in the folder is left out, and left alone).
@@ -9,16 +11,20 @@
 #  4. Updates that cannot finish (a table): the program file or a licence text held open by
 #     another program, a running copy the setup does not find. Each fails with a non-zero exit
 #     code, leaves the installed version, its files and its entry as they were, and the copy
-#     that ran before runs again.
+#     that ran before runs again. Run interactively, such an update puts everything back and
+#     starts the copy that ran at once, before it says why and before its last page is closed.
 #  5. The next version's setup, run with "/silent" over the running copy, closes it, replaces
 #     it and starts the new version; the settings stay.
 #  6. Uninstall Now in the program runs unins000.exe; while another program holds Grinpad.exe
 #     the uninstaller says which file it could not remove and stops with Grinpad still
-#     installed: its files, entry, shortcut and Run value stay.
+#     installed: its files, entry, shortcut and Run value stay. So does a silent uninstall that
+#     finds a later file held (a licence text): it ends with a non-zero exit code and has
+#     removed nothing.
 #  7. Grinpad installed in a second folder takes over the entry and the shortcut; uninstalling
 #     the first folder then removes that folder's files and Run value but keeps the second
-#     install's entry and shortcut. The second is uninstalled with the settings box ticked:
-#     the settings go too.
+#     install's entry and shortcut. A silent uninstall returns only when it is done (the files
+#     are gone when it returns, with exit code 0; its own file and the folder a moment later).
+#     The second is uninstalled with the settings box ticked: the settings go too.
 #  8. An interactive install (started with "/silentX", which is no "/silent") offers to start
 #     Grinpad on its last page; a silent uninstall with "/removesettingsX" closes the running
 #     program (which saves its settings), removes it and keeps the settings.
@@ -181,6 +187,18 @@ printf 'the uninstaller of another program\n' >"$foreign_dir/unins000.exe"
 printf 'the licence of another program\n' >"$foreign_dir/LICENSE-Apache-2.0.txt"
 refuse_case "another program's unins000.exe and licence, no Grinpad.exe"
 
+# A /D= that names no folder to install into (relative, a drive, a share itself): NSIS would
+# ignore it and install elsewhere.
+for given in 'Grinpad' 'Programs\Grinpad' 'C:\' 'C:' '\\srv\share'; do
+    rc=$(run_setup "$SETUP" /S "/D=$given")
+    [ "$rc" != 0 ] || fail "/D=$given: the setup reported success"
+    [ "$rc" != 124 ] || fail "/D=$given: the setup did not end"
+    [ ! -e "$dir" ] || fail "/D=$given: installed into $dir all the same"
+    reg_key_exists "$UNINSTALL_KEY" && fail "/D=$given: an Apps & Features entry was written"
+    [ -e "$shortcut" ] && fail "/D=$given: a shortcut was written"
+    echo "refused: /D=$given (exit code $rc)"
+done
+
 # --- 2. Silent install -------------------------------------------------------------------
 # A file of the user's in the folder: not counted, not touched.
 mkdir -p "$dir"
@@ -261,6 +279,38 @@ Grinpad.exe held by another program;Grinpad.exe;$win_dir
 a licence text held by another program;LICENSE-Apache-2.0.txt;$win_dir
 EOF
 
+# An interactive update that cannot finish: at the moment it says why, everything is back as it
+# was and the copy that ran before runs again, not only once its last page is closed.
+e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "interactive: $VERSION is not running before the update"
+hold_file "$win_dir\\LICENSE-Apache-2.0.txt"
+"$WINE_RUN" "$NEXT_SETUP" </dev/null >/dev/null 2>&1 &
+pids+=($!)
+e2e_wait_window "Grinpad Setup" visible >/dev/null || fail "interactive: the setup shows no window"
+click "Grinpad Setup" "#1"
+# The setup's message that holds TEXT, printed once it is there (up to a minute).
+setup_message() {
+    local text
+    for _ in $(seq 1 300); do
+        text=$("$WINE_RUN" "$PROBE" message "Grinpad Setup" 2>/dev/null | tr -d '\r') && grep -qF "$1" <<<"$text" &&
+            { echo "$text"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+setup_message "is running" >/dev/null || fail "interactive: the setup did not say that Grinpad runs"
+"$WINE_RUN" "$PROBE" answer "Grinpad Setup" || fail "interactive: could not answer the setup"
+text=$(setup_message "could not write") || fail "interactive: the setup did not say why it stopped"
+grep -qF "$win_dir\\LICENSE-Apache-2.0.txt" <<<"$text" || fail "interactive: the message names another file: $text"
+[ "$(folder_state "$dir")" = "$installed_state" ] || fail "interactive: while the setup says why, the folder is half updated: $(cd "$dir" && sha256sum ./*)"
+check_entry "$VERSION" "$win_dir"
+e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "interactive: while the setup says why, $VERSION does not run again"
+"$WINE_RUN" "$PROBE" answer "Grinpad Setup" || fail "interactive: could not answer the setup's message"
+release_file
+"$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Setup" "#2" >/dev/null 2>&1 || "$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Setup" "#1" >/dev/null 2>&1 || true
+wait_no_window "Grinpad Setup" || fail "interactive: the stopped setup could not be closed"
+[ "$(folder_state "$dir")" = "$installed_state" ] || fail "interactive: the stopped setup changed the files"
+echo "interactive update that cannot finish: put back and $VERSION running again before it said why"
+
 # --- 5. A silent update over the running copy --------------------------------------------
 "$WINE_RUN" reg add 'HKCU\Software\Grinpad\Options' /v SnapToGrid /t REG_DWORD /d 0 /f >/dev/null 2>&1
 rc=$(run_setup "$NEXT_SETUP" /silent)
@@ -306,12 +356,32 @@ shortcut_names "$win_dir" || fail "the stopped uninstaller removed the shortcut"
 wait_no_window "Grinpad Uninstall" || fail "the stopped uninstaller could not be closed"
 echo "uninstall with Grinpad.exe held open: names the file, stops, Grinpad stays installed"
 
+# A silent uninstall that finds a later file held: it removes nothing (not the program first),
+# and says so by its exit code.
+hold_file "$win_dir\\NOTICE-emoticons.txt"
+rc=0
+timeout 120 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || rc=$?
+release_file
+[ "$rc" != 0 ] || fail "the silent uninstall that could not remove a licence text reported success"
+[ "$rc" != 124 ] || fail "the silent uninstall did not end"
+sleep 1
+[ "$(folder_state "$dir")" = "$installed_state" ] || fail "the stopped silent uninstall removed files: $(ls "$dir")"
+check_entry "$NEXT_VERSION" "$win_dir"
+shortcut_names "$win_dir" || fail "the stopped silent uninstall removed the shortcut"
+[ "$(reg_value "$RUN_KEY" Grinpad)" = "\"$win_dir\\Grinpad.exe\"" ] || fail "the stopped silent uninstall removed the Run value"
+echo "silent uninstall with a licence text held open: exit code $rc, nothing removed"
+
 # --- 7. Two folders: each uninstall removes what is its own --------------------------------
 rc=$(run_setup "$SETUP" /S "/D=$other_win")
 [ "$rc" = 0 ] || fail "the setup into $other_win failed ($rc)"
 check_entry "$VERSION" "$other_win"
 shortcut_names "$other_win" || fail "the shortcut does not name the second install"
 timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
+# Returned: the uninstall is done, not only begun.
+for f in Grinpad.exe LICENSE-Apache-2.0.txt NOTICE-emoticons.txt; do
+    [ ! -e "$dir/$f" ] || fail "the silent uninstaller returned before it had removed $f"
+done
+reg_value "$RUN_KEY" Grinpad >/dev/null && fail "the silent uninstaller returned before it had removed the Run value"
 wait_gone "$dir/unins000.exe" || fail "the uninstaller left $(ls "$dir")"
 [ "$(ls -A "$dir")" = "My notes.dat" ] || fail "the uninstaller left $(ls -A "$dir")"
 cmp -s "$dir/My notes.dat" "$work/notes.dat" || fail "the uninstaller changed the user's file"
@@ -325,9 +395,11 @@ pids+=($!)
 e2e_wait_window "Grinpad Uninstall" visible >/dev/null || fail "the uninstaller did not start"
 click "Grinpad Uninstall" "Also remove my Grinpad settings (window position and options)"
 click "Grinpad Uninstall" "#1"
-wait_gone "$other_dir" || fail "the uninstaller left $other_dir"
+wait_gone "$other_dir/Grinpad.exe" || fail "the uninstaller left $(ls "$other_dir")"
 click "Grinpad Uninstall" "#1"
 wait_no_window "Grinpad Uninstall" || fail "the uninstaller did not finish"
+# Its own file, and with it the folder, once it has ended.
+wait_gone "$other_dir" || fail "the uninstaller left $other_dir"
 reg_key_exists 'HKCU\Software\Grinpad' && fail "the settings were kept although the box was ticked"
 reg_key_exists "$UNINSTALL_KEY" && fail "the Apps & Features entry is still there"
 [ -e "$shortcut" ] && fail "the shortcut is still there"
@@ -348,6 +420,7 @@ click "Grinpad Setup" "#1"
 e2e_wait_window "Grinpad $VERSION 64 bit" visible >/dev/null || fail "Grinpad was not started from the setup's last page"
 cmp -s "$EXE" "$dir/Grinpad.exe" || fail "the interactive setup did not install"
 timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S /removesettingsX </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
+[ ! -e "$dir/Grinpad.exe" ] || fail "the silent uninstaller returned before it had removed Grinpad.exe"
 wait_gone "$dir/unins000.exe" || fail "the silent uninstaller left $(ls "$dir")"
 wait_no_window "Grinpad $VERSION" || fail "the silent uninstaller did not close the running program"
 reg_key_exists 'HKCU\Software\Grinpad\MainForm' || fail "the settings are gone after /removesettingsX"

@@ -64,7 +64,7 @@ osslsigncode remove-signature -in "$dir/Grinpad.exe" -out "$work/unsigned.exe" >
 cmp -s "$work/unsigned.exe" "$EXE" || fail "the signed Grinpad.exe is not the build's Grinpad.exe plus a signature"
 echo "installed Grinpad.exe and unins000.exe signed; without its signature Grinpad.exe is the build's"
 
-# The signed uninstaller removes it again (it hands over to a copy of itself and returns).
+# The signed uninstaller removes it again (it runs where it is and returns when it is done).
 timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstaller failed ($?)"
 for _ in $(seq 1 150); do [ -e "$dir" ] || break; sleep 0.2; done
 [ -e "$dir" ] && fail "the silent uninstall left $dir"

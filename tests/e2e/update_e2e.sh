@@ -8,6 +8,12 @@
 # SETUP, OLDER and NEWER stand in for setup programs of NEXT_VERSION, of an older and of
 # another newer version: they record how they were started.
 #
+# First, a server that drips its answer a byte at a time, each byte in time for the network
+# operation waiting for it (Python's https server of the network tests, in nginx's place): with
+# Auto Update on, the window appears within the update information's deadline of this build
+# (a few seconds), saying "Download failed.", and Check Now then ends within it too, whether the
+# TLS records of the body, the headers or a chunk-size line are dripped.
+#
 # The trust table: for each case, what the user sees and what is left on disk, written to
 # artifacts/update-trust-table.txt. After Yes a refused setup no longer ends the program, so
 # one start of Grinpad serves every row up to the one that starts a setup: three starts (the
@@ -91,7 +97,10 @@ net_sign "$work/certs" publisher "$PINNED_EXE" "$work/pinned/Grinpad.exe"
 cp "$work/pinned/Grinpad.exe" "$work/broken/Grinpad.exe"
 net_break_signature "$work/broken/Grinpad.exe"
 net_sign "$work/certs" publisher "$NOPIN_EXE" "$work/nopin/Grinpad.exe"
-net_start_nginx "$work/nginx" "$PORT" "$work/files" "$work/tls"
+# The dripping server takes the update address's port until the trust table begins.
+net_start_server "$work/drip" "" 0 "$work/tls" "$PORT" >/dev/null
+drip_pid=$(tail -n 1 "$NET_PIDS_FILE")
+net_wait_file "$work/drip/tls.port" || fail "the dripping server did not start"
 
 # Wine runs in the session that e2e_run_online started in this namespace, fresh.
 temp_win=$("$WINE_RUN" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
@@ -201,11 +210,54 @@ expect_started() {  # CASE SETUP_ON_SERVER
     folder=$(private_folders)
     [ "$(echo "$folder" | wc -l)" = 1 ] && [ -n "$folder" ] || fail "$1: private folders: $folder"
     cmp -s "$folder/GrinpadSetup.exe" "$work/files/$2" || fail "$1: the saved setup differs from the download"
-    [ "$cmdline" = "\"$temp_win\\$(basename "$folder")\\GrinpadSetup.exe\" /silent" ] ||
+    # The setup is told the folder of the copy that asked, last and unquoted.
+    [ "$cmdline" = "\"$temp_win\\$(basename "$folder")\\GrinpadSetup.exe\" /silent /D=$3" ] ||
         fail "$1: started as: $cmdline"
-    row "$1" "the program ends; the setup runs with /silent" "the setup, in TEMP\\$(basename "$folder")"
-    rm -rf "$folder"
+    row "$1" "the program ends; the setup runs with /silent /D=(its folder)" "the setup, in TEMP\\$(basename "$folder")"
+    started_folder=$folder
 }
+# The folder of a program of the test, as Windows names it.
+win_folder() { "$WINE_RUN" winepath -w "$(dirname "$1")" 2>/dev/null | tr -d '\r'; }
+
+# Milliseconds since the epoch.
+now_ms() { date +%s%3N; }
+deadline=$GRINPAD_E2E_INFORMATION_DEADLINE_MS
+# What the window may take beyond the deadline: a start (a few seconds under load) and the
+# look of the test's own hand, but far less than the drip (45 seconds and more).
+allowance=12000
+
+# ---- A server that drips its answer ---------------------------------------------------------
+echo /drip-tls >"$work/drip/tls.route"
+began=$(now_ms)
+start_grinpad "$work/pinned/Grinpad.exe" 1
+e2e_wait_window "Grinpad " visible >/dev/null || fail "dripping server at start: no window"
+took=$(($(now_ms) - began))
+[ "$took" -lt $((deadline + allowance)) ] ||
+    fail "dripping server at start: the window appeared after $took ms (deadline $deadline ms)"
+wait_label "Download failed." || fail "dripping server at start: label not found in: $(window_texts)"
+row "TLS records dripped, check at start" "the window after $took ms (deadline $deadline ms); \"Download failed.\"" "nothing"
+for route in /drip-headers /drip-chunk; do
+    echo "$route" >"$work/drip/tls.route"
+    "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
+    asked=$(grep -c '^GET ' "$work/drip/requests.log")
+    began=$(now_ms)
+    "$WINE_RUN" "$WINTOOL" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "$route: could not click Check Now"
+    # Once the server has the request, the window's texts are read when the check is over.
+    for _ in $(seq 1 100); do
+        [ "$(grep -c '^GET ' "$work/drip/requests.log")" -gt "$asked" ] && break
+        sleep 0.1
+    done
+    [ "$(grep -c '^GET ' "$work/drip/requests.log")" -gt "$asked" ] || fail "$route: Check Now asked nothing"
+    wait_label "Download failed." || fail "$route: label not found in: $(window_texts)"
+    took=$(($(now_ms) - began))
+    [ "$took" -lt $((deadline + allowance)) ] || fail "$route: Check Now ended after $took ms (deadline $deadline ms)"
+    row "${route#/drip-} dripped, Check Now" "\"Download failed.\" after $took ms (deadline $deadline ms)" "nothing"
+done
+close_grinpad
+# The trust table's server, nginx, in its place.
+kill "$drip_pid"
+for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null || break; sleep 0.1; done
+net_start_nginx "$work/nginx" "$PORT" "$work/files" "$work/tls"
 
 # ---- The build that pins the test keys, signed with its own key --------------------------
 # Newer at start: the question comes before the window; No leaves the label.
@@ -244,17 +296,22 @@ row "up to date" "\"Grinpad is up to date.\"" "nothing"
 
 write_info "$NEXT_VERSION" setup-signed.exe
 check_now_yes "pinned key"
-expect_started "pinned key" setup-signed.exe
+expect_started "pinned key" setup-signed.exe "$(win_folder "$work/pinned/Grinpad.exe")"
 
 # ---- The same program with its own signature broken: the pins decide, not its signature ----
 start_grinpad "$work/broken/Grinpad.exe" 0
 e2e_wait_window "Grinpad " visible >/dev/null || fail "broken signature: no window"
+# A start of a build with a pin removes the folders of earlier updates that nothing uses.
+[ ! -e "$started_folder" ] || fail "the next start left the started setup's folder $started_folder"
+row "the next start" "nothing" "nothing: the started setup's folder is removed"
 write_info "$NEXT_VERSION" setup-other.exe
 check_now_yes "own signature broken, another publisher"
 expect_refused "own signature broken, another publisher" "$not_publisher"
 write_info "$NEXT_VERSION" setup-backup.exe
 check_now_yes "own signature broken, backup key"
-expect_started "own signature broken, backup key" setup-backup.exe
+expect_started "own signature broken, backup key" setup-backup.exe "$(win_folder "$work/broken/Grinpad.exe")"
+# The build started next has no pin and keeps what it finds.
+rm -rf "$started_folder"
 
 # ---- A build without a pin: saves the setup, says where, starts nothing ------------------
 write_info "$NEXT_VERSION" setup-signed.exe

@@ -7,6 +7,13 @@
 # deleted, and OLD_VERSION stays installed and running. The program has the proxy's user and
 # password set; the open squid never asks for them, and nginx's log shows that no
 # Proxy-Authorization header reached the server.
+#
+# The update lands beside the copy that asked for it, and that copy's folder decides: first, with
+# nothing installed, a copy on its own in a folder that is no install of ours (a downloads
+# folder) asks; the setup spreads nothing there, installs where a first install goes and starts
+# the installed copy. Last, a second install of ours, in a folder the Apps & Features entry
+# does not name, asks: the update goes into that folder and starts the copy there, and the
+# entry stays with the install it names.
 #   update_loop_e2e.sh WINE_RUN BUILD_DIR BUILD_SETUP MAKENSIS OLD_EXE OLD_VERSION NEW_EXE NEW_VERSION
 #                      PORT KEYS_DIR WINTOOL_EXE
 # OLD_EXE and NEW_EXE are builds whose update address is https://localhost:PORT/files/version.ini
@@ -39,13 +46,18 @@ mkdir -p "$work/files" "$BUILD_DIR/artifacts"
 UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Grinpad'
 gpid=
 dir=
+second=
+loose=
 cleanup() {
     [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
     # Leaves nothing installed for the tests that follow.
-    if [ -n "$dir" ] && [ -f "$dir/unins000.exe" ]; then
-        timeout 60 "$WINE_RUN" "$dir/unins000.exe" /S </dev/null >/dev/null 2>&1 || true
-        for _ in $(seq 1 100); do [ -e "$dir" ] || break; sleep 0.2; done
-    fi
+    for d in "$second" "$dir"; do
+        if [ -n "$d" ] && [ -f "$d/unins000.exe" ]; then
+            timeout 60 "$WINE_RUN" "$d/unins000.exe" /S </dev/null >/dev/null 2>&1 || true
+            for _ in $(seq 1 100); do [ -e "$d" ] || break; sleep 0.2; done
+        fi
+    done
+    [ -z "$loose" ] || rm -rf "$loose"
     "$(wineserver_cmd)" -k 2>/dev/null || true
     net_cleanup
 }
@@ -62,6 +74,8 @@ reg_value() {
         awk -v n="$2" '$1 == n { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; found = 1 } END { exit !found }'
 }
 installed_version() { reg_value "$UNINSTALL_KEY" DisplayVersion || true; }
+# The copy that runs, as its Run value names it (the tests start it with Auto Run on).
+running_copy() { reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Grinpad || true; }
 
 # True when FILE carries a valid signature of certificate NAME and, without it, is ORIGINAL.
 signed_copy_of() {
@@ -104,7 +118,6 @@ publish() {  # SETUP_ON_SERVER
         fail "the update information could not be written"
 }
 
-# --- The old version, installed silently ------------------------------------------------------
 # Wine runs in the session that e2e_run_online started in this namespace, fresh.
 win_dir="$("$WINE_RUN" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')\\Programs\\Grinpad"
 dir=$("$WINE_RUN" winepath -u "$win_dir" | tr -d '\r')
@@ -112,9 +125,62 @@ dir=$("$WINE_RUN" winepath -u "$win_dir" | tr -d '\r')
 temp_win=$("$WINE_RUN" cmd /c 'echo %TEMP%' | tr -d '\r')
 temp_unix=$("$WINE_RUN" winepath -u "$temp_win" | tr -d '\r')
 [ -d "$temp_unix" ] || fail "temporary folder $temp_win not found ($temp_unix)"
+loose_win='C:\Downloads for Grinpad'
+loose=$("$WINE_RUN" winepath -u "$loose_win" | tr -d '\r')
+second_win='C:\GrinpadSecond'
+second=$("$WINE_RUN" winepath -u "$second_win" | tr -d '\r')
+rm -rf "$dir" "$loose" "$second"
+"$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
+
+# Answers the update question Yes.
+answer_yes() {
+    local text
+    text=$(e2e_wait_dialog Confirm) || fail "$1: the installed $OLD_VERSION asked no question"
+    grep -qF "version $NEW_VERSION is available online." <<<"$text" || fail "$1: unexpected question: $text"
+    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
+}
+# Waits until the old copy has ended for its update and the new version's window is there.
+await_update() {
+    for _ in $(seq 1 150); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
+    kill -0 "$gpid" 2>/dev/null && fail "$1: $OLD_VERSION did not end after Yes"
+    gpid=
+    e2e_wait_window "Grinpad $NEW_VERSION 64 bit" visible >/dev/null || fail "$1: $NEW_VERSION was not started after the update"
+}
+# Closes the new version, which the setup started (no child of this script), as a user does.
+close_new() {
+    "$WINE_RUN" "$WINTOOL" close "Grinpad $NEW_VERSION " >/dev/null 2>&1 || fail "no $NEW_VERSION window to close"
+    e2e_wait_dialog Confirm >/dev/null || fail "no close question"
+    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
+    "$WINE_RUN" "$WINTOOL" wait "Grinpad $NEW_VERSION " gone 60 >/dev/null 2>&1 || fail "$NEW_VERSION did not end"
+    # Wine finishes removing an ended program's tray icon a moment later.
+    sleep 3
+}
+
+# --- An update asked for by a copy on its own, with nothing installed -------------------------
+mkdir -p "$loose"
+cp "$OLD_EXE" "$loose/Grinpad.exe"
+publish "$new_setup"
+e2e_reset_settings
+e2e_set_options AutoUpdate=1 StartIconized=0 HideOnMinimize=0 AlwaysOnTop=0 AutoRun=1 SnapToGrid=0 UseProxy=0
+WINE_RUN=$trusting e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad-loose.log" "$loose/Grinpad.exe"
+gpid=$E2E_PID
+answer_yes "copy on its own"
+await_update "copy on its own"
+[ "$(installed_version)" = "$NEW_VERSION" ] || fail "copy on its own: Apps & Features shows $(installed_version)"
+signed_copy_of "$dir/Grinpad.exe" publisher "$NEW_EXE" || fail "copy on its own: $NEW_VERSION is not installed in $win_dir"
+[ "$(running_copy)" = "\"$win_dir\\Grinpad.exe\"" ] || fail "copy on its own: the copy that runs is $(running_copy)"
+[ "$(ls -A "$loose")" = Grinpad.exe ] || fail "copy on its own: the setup put files beside it: $(ls -A "$loose")"
+cmp -s "$loose/Grinpad.exe" "$OLD_EXE" || fail "copy on its own: the copy itself changed"
+close_new
+echo "a copy on its own asked: $NEW_VERSION installed in $win_dir and running, the copy's folder untouched"
+
+# --- The old version, installed silently, and in a second folder before it --------------------
 rm -rf "$dir"
 "$WINE_RUN" reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
-timeout 120 "$WINE_RUN" "$old_setup" /silent </dev/null >/dev/null 2>&1 || fail "the $OLD_VERSION setup failed ($?)"
+timeout 120 "$WINE_RUN" "$old_setup" /S "/D=$second_win" </dev/null >/dev/null 2>&1 ||
+    fail "the $OLD_VERSION setup into $second_win failed ($?)"
+# Named, since the entry now names the second folder.
+timeout 120 "$WINE_RUN" "$old_setup" /silent "/D=$win_dir" </dev/null >/dev/null 2>&1 || fail "the $OLD_VERSION setup failed ($?)"
 [ "$(installed_version)" = "$OLD_VERSION" ] || fail "Apps & Features shows $(installed_version), not $OLD_VERSION"
 signed_copy_of "$dir/Grinpad.exe" publisher "$OLD_EXE" || fail "the installed program is not the signed $OLD_VERSION"
 echo "signed $OLD_VERSION installed"
@@ -133,14 +199,6 @@ done
 rm -rf "$temp_unix"/Grinpad-*
 WINE_RUN=$trusting e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad.log" "$dir/Grinpad.exe"
 gpid=$E2E_PID
-
-# Answers the update question Yes.
-answer_yes() {
-    local text
-    text=$(e2e_wait_dialog Confirm) || fail "$1: the installed $OLD_VERSION asked no question"
-    grep -qF "version $NEW_VERSION is available online." <<<"$text" || fail "$1: unexpected question: $text"
-    "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "$1: could not answer Yes"
-}
 
 # --- A setup of another publisher: refused, deleted; the old version goes on ------------------
 answer_yes "other publisher"
@@ -192,4 +250,17 @@ done
 grep -q "TCP_TUNNEL/200 .* CONNECT localhost:$PORT " "$work/squid/access.log" ||
     fail "squid logged no tunnel to the server: $(cat "$work/squid/access.log")"
 echo "through squid over https; no Proxy-Authorization reached nginx"
-echo "update loop: 3 passed, 0 failed"
+
+# --- An update asked for by a second install, in a folder the entry does not name -------------
+close_new
+e2e_set_options AutoRun=1
+WINE_RUN=$trusting e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad-second.log" "$second/Grinpad.exe"
+gpid=$E2E_PID
+answer_yes "second install"
+await_update "second install"
+signed_copy_of "$second/Grinpad.exe" publisher "$NEW_EXE" || fail "second install: $NEW_VERSION is not in $second_win"
+[ "$(running_copy)" = "\"$second_win\\Grinpad.exe\"" ] || fail "second install: the copy that runs is $(running_copy)"
+[ "$(reg_value "$UNINSTALL_KEY" InstallLocation)" = "$win_dir" ] || fail "second install: the entry moved to $(reg_value "$UNINSTALL_KEY" InstallLocation)"
+signed_copy_of "$dir/Grinpad.exe" publisher "$NEW_EXE" || fail "second install: the install the entry names changed"
+echo "a second install asked: updated in $second_win and running from there; the entry stays with $win_dir"
+echo "update loop: 5 passed, 0 failed"

@@ -2,8 +2,9 @@
 // and port failures: whatever the server sends, the check ends with its button enabled
 // again, says something on its label, asks before it downloads a setup, creates the setup
 // file only under its own file name, verifies it only while it is held, starts only a held
-// setup whose signature was accepted, made with a pinned key and of the announced version,
-// with "/silent", lets the file go in every case, hides the program only after Yes and
+// setup whose signature was accepted, made with a pinned key and of the announced version
+// (the same four fields), which is newer than the running one field by field, with
+// "/silent" and the running copy's folder, lets the file go in every case, hides the program only after Yes and
 // shows it again whenever the update stops. The errors that may leave it are the version
 // comparison's and the ports' own.
 //
@@ -60,6 +61,7 @@ public:
         return ok;
     }
     std::string CurrentVersion() override { return Current; }
+    std::string InstallFolder() override { return "C:\\Programs\\Grin pad"; }
     bool AskUpdate(const std::string& text) override {
         if (Asked || ProgramEnding()) std::abort();
         Asked = true;
@@ -82,7 +84,7 @@ public:
         return {std::string(64, 'b'), kPin};
     }
     std::string CreateSetupFile(const std::string& name) override {
-        if (!Hidden || Created) std::abort();
+        if (!Hidden || Created || !grinpad::IsNewerByFields(Online, Current)) std::abort();
         if (name.find_first_of("\\/:") != std::string::npos) std::abort();  // never outside its folder
         if (Flags & 64) throw ESaveRefused();
         Created = true;
@@ -104,8 +106,10 @@ public:
         return {Accepted, (Flags & 32) ? kPin : std::string(64, 'c'), SetupVersion};
     }
     void StartSetup(const std::string& commandLine) override {
-        if (!Held || !Verified || !Accepted || (Flags & 32) == 0 || SetupVersion != Online) std::abort();
-        if (commandLine != "\"" + SetupPath + "\" /silent") std::abort();
+        if (!Held || !Verified || !Accepted || (Flags & 32) == 0) std::abort();
+        if (!grinpad::IsSameVersionByFields(SetupVersion, Online) || !grinpad::IsNewerByFields(SetupVersion, Current))
+            std::abort();
+        if (commandLine != "\"" + SetupPath + "\" /silent /D=" + InstallFolder()) std::abort();
         if (MoreFlags & 8) throw ESaveRefused();
         Started = true;
         Held = false;

@@ -29,14 +29,20 @@ net_wait_file() {
     return 1
 }
 
-# net_start_server DIR ROOT [PORT]: starts loopback_server.py with its state in DIR (port
-# file, request log); prints the port.
+# net_start_server DIR ROOT [PORT [CERT_DIR [TLS_PORT]]]: starts loopback_server.py with its
+# state in DIR (port file, request log); prints the port. With CERT_DIR (holding
+# localhost.{crt,key}) it also listens for https (on TLS_PORT, or any free port), its port in
+# DIR/tls.port, answering other paths as the route written in DIR/tls.route (see
+# loopback_server.py).
 net_start_server() {
-    local dir=$1 root=$2 port=${3:-0}
+    local dir=$1 root=$2 port=${3:-0} certs=${4:-} tls_port=${5:-0}
+    local tls=()
     mkdir -p "$dir"
-    rm -f "$dir/port" "$dir/requests.log"
+    rm -f "$dir/port" "$dir/tls.port" "$dir/requests.log"
+    [ -z "$certs" ] || tls=(--tls-cert "$certs/localhost.crt" --tls-key "$certs/localhost.key"
+        --tls-port "$tls_port" --tls-port-file "$dir/tls.port" --tls-route-file "$dir/tls.route")
     /usr/bin/python3 "$NET_LIB_DIR/loopback_server.py" --port "$port" --port-file "$dir/port" \
-        --log "$dir/requests.log" --root "$root" </dev/null >"$dir/server.out" 2>&1 &
+        --log "$dir/requests.log" --root "$root" "${tls[@]}" </dev/null >"$dir/server.out" 2>&1 &
     net_track $!
     net_wait_file "$dir/port" || { cat "$dir/server.out" >&2; return 1; }
     cat "$dir/port"
@@ -99,19 +105,32 @@ net_wait_port() {
     return 1
 }
 
+# net_make_root DIR NAME CN: a throwaway self-signed certificate authority DIR/NAME.{key,crt}.
+net_make_root() {
+    local dir=$1 name=$2 cn=$3
+    mkdir -p "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=$cn/O=Grinpad Tests" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+        -keyout "$dir/$name.key" -out "$dir/$name.crt" >/dev/null 2>&1
+}
+
+# net_issue_cert DIR NAME CN ISSUER EXTENSIONS: DIR/NAME.{key,crt} for CN, issued by the
+# authority DIR/ISSUER.{key,crt}, with the extensions given as openssl's extension file lines.
+net_issue_cert() {
+    local dir=$1 name=$2 cn=$3 issuer=$4 extensions=$5
+    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=$cn/O=Grinpad Tests" \
+        -keyout "$dir/$name.key" -out "$dir/$name.csr" >/dev/null 2>&1
+    printf '%b\n' "$extensions" >"$dir/$name.ext"
+    openssl x509 -req -in "$dir/$name.csr" -CA "$dir/$issuer.crt" -CAkey "$dir/$issuer.key" -CAcreateserial \
+        -days 2 -sha256 -extfile "$dir/$name.ext" -out "$dir/$name.crt" >/dev/null 2>&1
+}
+
 # net_make_test_root DIR: a throwaway certificate authority DIR/root.{key,crt} and, issued by
 # it, the certificate of "localhost" for a test server, DIR/localhost.{key,crt}.
 net_make_test_root() {
-    local dir=$1
-    mkdir -p "$dir"
-    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=Grinpad Test Root/O=Grinpad Tests" \
-        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-        -keyout "$dir/root.key" -out "$dir/root.crt" >/dev/null 2>&1
-    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=localhost/O=Grinpad Tests" \
-        -keyout "$dir/localhost.key" -out "$dir/localhost.csr" >/dev/null 2>&1
-    printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$dir/localhost.ext"
-    openssl x509 -req -in "$dir/localhost.csr" -CA "$dir/root.crt" -CAkey "$dir/root.key" -CAcreateserial \
-        -days 2 -sha256 -extfile "$dir/localhost.ext" -out "$dir/localhost.crt" >/dev/null 2>&1
+    net_make_root "$1" root "Grinpad Test Root"
+    net_issue_cert "$1" localhost localhost root \
+        'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE'
 }
 
 # net_trust_test_root ROOT_CRT "$0" "$@": Wine trusts the roots of the host's bundle
@@ -152,8 +171,9 @@ SCRIPT
 }
 
 # net_start_nginx DIR PORT ROOT_FOLDER CERT_DIR: Debian's nginx as the test's own process, serving
-# ROOT_FOLDER as /files/ over https on 127.0.0.1:PORT with CERT_DIR/localhost.{crt,key}. Every
-# request goes to DIR/access.log with the Proxy-Authorization header it carried ("-" for none).
+# ROOT_FOLDER as /files/ over https on 127.0.0.1:PORT with CERT_DIR/localhost.{crt,key}, and
+# answering 407 with "Proxy-Authenticate: Basic" under /asks-proxy-auth/. Every request goes to
+# DIR/access.log with the Proxy-Authorization header it carried ("-" for none).
 net_start_nginx() {
     local dir=$1 port=$2 root=$3 certs=$4
     mkdir -p "$dir/temp"
@@ -179,6 +199,11 @@ http {
         ssl_certificate $certs/localhost.crt;
         ssl_certificate_key $certs/localhost.key;
         location /files/ { alias $root/; }
+        # A server that itself asks for proxy credentials, as a proxy would.
+        location /asks-proxy-auth/ {
+            add_header Proxy-Authenticate 'Basic realm="server behind the tunnel"' always;
+            return 407;
+        }
     }
 }
 CONF
@@ -315,6 +340,25 @@ with open(path, "r+b") as f:
     f.seek(offset + 8)  # past WIN_CERTIFICATE's header
     f.write(b"\0" * 32)
 PY
+}
+
+# net_make_aia_setups DIR PORT SETUP: setups signed by a certificate whose issuer (an
+# intermediate authority of a throwaway root) is not in the signature; the certificate names
+# where to fetch it (Authority Information Access), at http://127.0.0.1:PORT/:
+#   setup-aia.exe       /files/aia-issuer.crt, which the server answers from DIR/files
+#   setup-aia-hang.exe  /hang, which never answers
+net_make_aia_setups() {
+    local dir=$1 port=$2 exe=$3 certs="$1/certs/aia" name location
+    net_make_root "$certs" root "AIA Test Root"
+    net_issue_cert "$certs" issuer "AIA Test Issuer" root 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign'
+    openssl x509 -in "$certs/issuer.crt" -outform der -out "$dir/files/aia-issuer.crt"
+    for name in aia:files/aia-issuer.crt aia-hang:hang; do
+        location=${name#*:}
+        name=${name%%:*}
+        net_issue_cert "$certs" "$name" "AIA Test Signer" issuer \
+            "extendedKeyUsage=codeSigning\nauthorityInfoAccess=caIssuers;URI:http://127.0.0.1:$port/$location"
+        net_sign "$certs" "$name" "$exe" "$dir/files/setup-$name.exe"
+    done
 }
 
 # net_make_setups DIR KEYS_DIR SETUP OLDER NEWER: the setups the update tests serve, in

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program with loopback servers around it, and stops them afterwards:
 #   with_servers.sh STATE_DIR KEYS_DIR SETUP_EXE OLDER_EXE NEWER_EXE -- COMMAND [ARGS...]
-# Starts the test HTTP server (serving STATE_DIR/files), a second one on port 8080 that
+# Starts the test HTTP server (serving STATE_DIR/files, and https routes that drip their TLS
+# records, with the test root's certificate), a second one on port 8080 that
 # stands in for a proxy reached on its default port, tinyproxy with Basic authentication,
 # Debian's nginx serving the same files over https with a test root made here (trusted by
 # this run's processes only), and Debian's squid with an open port and one that wants Basic
@@ -30,8 +31,10 @@ fi
 trap net_cleanup EXIT
 net_make_setups "$state" "$keys" "$setup" "$older" "$newer"
 
-GRINPAD_TEST_HTTP_PORT=$(net_start_server "$state/http" "$state/files")
+GRINPAD_TEST_HTTP_PORT=$(net_start_server "$state/http" "$state/files" 0 "$state/tls")
 GRINPAD_TEST_HTTP_LOG="$state/http/requests.log"
+GRINPAD_TEST_DRIP_TLS_PORT=$(cat "$state/http/tls.port")
+net_make_aia_setups "$state" "$GRINPAD_TEST_HTTP_PORT" "$setup"
 GRINPAD_TEST_PROXY8080_LOG=""
 if port=$(net_start_server "$state/proxy8080" "" 8080 2>/dev/null); then
     GRINPAD_TEST_PROXY8080_LOG="$state/proxy8080/requests.log"
@@ -55,6 +58,6 @@ GRINPAD_TEST_SQUID_LOG="$state/squid/access.log"
 export GRINPAD_TEST_HTTP_PORT GRINPAD_TEST_HTTP_LOG GRINPAD_TEST_PROXY8080_LOG GRINPAD_TEST_PROXY_USER \
     GRINPAD_TEST_PROXY_PASS GRINPAD_TEST_PROXY_PORT GRINPAD_TEST_FILES GRINPAD_TEST_TINYPROXY_LOG \
     GRINPAD_TEST_HTTPS_PORT GRINPAD_TEST_NGINX_LOG GRINPAD_TEST_SQUID_OPEN_PORT GRINPAD_TEST_SQUID_AUTH_PORT \
-    GRINPAD_TEST_SQUID_LOG
+    GRINPAD_TEST_SQUID_LOG GRINPAD_TEST_DRIP_TLS_PORT
 
 "$@"

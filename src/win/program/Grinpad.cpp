@@ -13,10 +13,13 @@
 #include "DragDropWin32.h"
 #include "UniqueInstance.h"
 #include "MainForm.h"
+#include "PublisherPins.h"
 #include "RunGuarded.h"
+#include "SetupFile.h"
 #include "StartupProfile.h"
 #include "UpdatePorts.h"
 #include "UpdatePrefetch.h"
+#include "WinText.h"
 
 using namespace grinpad;
 
@@ -60,6 +63,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return 0;
         }
         profile::Mark("single instance claimed");
+        // Setups that earlier updates started stay in the temporary folder while they run; the
+        // next start removes what is no longer in use. A build without a pin keeps the setups
+        // it saved for the user, as it said.
+        if (!PublisherKeyPins().empty()) RemoveEarlierSetupFolders(Widen(EnvironmentTempFolder()));
         // The running copy: the check at start, when the settings ask for one, begins now.
         if (PrefetchWanted()) {
             StartUpdatePrefetch(StoredUpdateAddress(), UpdateCheckLimits.Information);
@@ -78,6 +85,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const int exitCode = Application().Run();
         Application().MainForm = nullptr;
         form.reset();
+        // No fetch ahead outlives the program's own code.
+        DropUpdatePrefetch();
         return exitCode;
     });
 }

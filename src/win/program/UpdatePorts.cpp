@@ -15,8 +15,6 @@
 
 namespace grinpad {
 
-TUpdateLimits UpdateCheckLimits;
-
 TFormUpdatePorts::~TFormUpdatePorts() = default;
 
 void TFormUpdatePorts::TakePrefetch() {
@@ -79,6 +77,15 @@ bool TFormUpdatePorts::Download(const std::string& url, const TDownloadLimits& l
 }
 
 std::string TFormUpdatePorts::CurrentVersion() { return GetAppVersion(); }
+
+std::string TFormUpdatePorts::InstallFolder() {
+    // The setup is told where this copy is, so that it updates this copy. A copy in the root
+    // of a drive is no install folder: the setup then installs where a first install goes.
+    std::wstring folder = ExecutableFolder();
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    if (folder.size() <= 2) return {};
+    return Narrow(folder);
+}
 
 bool TFormUpdatePorts::AskUpdate(const std::string& text) { return AskConfirm(window_.Form.Handle(), text); }
 

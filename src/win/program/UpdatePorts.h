@@ -24,7 +24,8 @@ struct TUpdateWindow {
     std::function<void()> SkipCloseConfirm;         // the program ends without its close question
 };
 
-// The bounds of the update check's downloads (tests shorten them).
+// The bounds of the update check's downloads (tests shorten them). Defined on its own
+// (UpdateCheckLimits.cpp), so that a test build of the program may link bounds of its own.
 extern TUpdateLimits UpdateCheckLimits;
 
 class TFormUpdatePorts : public TUpdatePorts {
@@ -41,6 +42,7 @@ public:
     void SetProxy(const TProxySettings& settings) override;
     bool Download(const std::string& url, const TDownloadLimits& limits, std::vector<unsigned char>& Data) override;
     std::string CurrentVersion() override;
+    std::string InstallFolder() override;
     bool AskUpdate(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     void HideProgram() override;

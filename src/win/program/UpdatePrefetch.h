@@ -25,15 +25,21 @@ struct TPrefetchedInformation {
 // ahead; a check through a proxy waits for the proxy settings of the window).
 bool PrefetchWanted();
 
-// Starts fetching URL ahead, with no proxy. At most one is started.
+// Starts fetching URL ahead, with no proxy. At most one is started. The thread gets its own
+// copy of everything it reads (address, bounds, the time-out of each network operation, no
+// proxy): a check that sets the proxy settings meanwhile changes nothing of it.
 void StartUpdatePrefetch(const std::string& url, const TDownloadLimits& limits);
 
-// The answer fetched ahead, once its thread has ended; nothing when none was started, or once
-// it was taken.
+// The answer fetched ahead; nothing when none was started, or once it was taken. Waits for it
+// no longer than the download's deadline, counted from the start of the fetch: a fetch still
+// running then is stopped, and its answer is a failed download.
 std::optional<TPrefetchedInformation> TakeUpdatePrefetch();
 
-// Leaves an answer not taken by the check at start (one that did not run, its window's
-// creation having failed): a later check asks for itself. Does not wait for the thread.
+// Leaves an answer not taken by the check at start (one that did not run: its window's
+// creation failed, or a damaged setting stopped the loading of the settings): a later check
+// asks for itself. The fetch is stopped, and its thread has ended when this returns (or, in
+// the rare case that it does not end within a moment, is left to end by itself, touching
+// nothing but its own copies). Called again before the program ends.
 void DropUpdatePrefetch();
 
 // The update address as the program stores it.

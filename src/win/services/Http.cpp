@@ -1,14 +1,15 @@
 #include "Http.h"
 
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "ProxyText.h"
 #include "WinText.h"
 
 #ifndef GRINPAD_HTTP_TIMEOUT_MS
@@ -22,6 +23,10 @@ std::string HttpProxyPort;
 std::string HttpProxyUser;
 std::string HttpProxyPass;
 std::uint32_t HttpTimeoutMs = GRINPAD_HTTP_TIMEOUT_MS;
+
+THttpOptions CurrentHttpOptions() {
+    return {{HttpProxyHost, HttpProxyPort, HttpProxyUser, HttpProxyPass}, HttpTimeoutMs, nullptr};
+}
 
 namespace {
 
@@ -40,6 +45,16 @@ struct WipeOnExit {
     }
 };
 
+// The options of a request made now, whose copy of the password is overwritten when the
+// request is over.
+struct TCurrentOptions {
+    THttpOptions Options = CurrentHttpOptions();
+    ~TCurrentOptions() {
+        std::string& pass = Options.Proxy.Pass;
+        if (!pass.empty()) SecureZeroMemory(pass.data(), pass.size());
+    }
+};
+
 // Milliseconds left of a request's overall deadline.
 class TDeadline {
 public:
@@ -53,9 +68,103 @@ private:
     ULONGLONG end_;
 };
 
+constexpr DWORD PieceSize = 64 * 1024;
+
+// What one request shares with WinHTTP's callbacks, which run on the stack's own threads. The
+// request is asynchronous: each network operation is started on the caller's thread, and the
+// caller waits for its completion no longer than the deadline. A server that drips bytes keeps
+// an operation alive as long as it likes, but not the caller: at the deadline the caller closes
+// the request and goes. The state outlives the call as long as the stack may still complete
+// into it (its buffer included): it has two owners, the caller and the request handle, which
+// lets go of it when the stack reports the handle closed.
+class TAsyncState {
+public:
+    static TAsyncState* Create() {
+        auto* state = new TAsyncState;
+        if (state->completed_) return state;
+        delete state;
+        return nullptr;
+    }
+    void AddRef() { refs_.fetch_add(1); }
+    void Release() {
+        if (refs_.fetch_sub(1) == 1) delete this;
+    }
+
+    // Called by the stack: one completion (or error) for each operation started.
+    void Complete(DWORD status, DWORD bytes, DWORD error) {
+        status_ = status;
+        bytes_ = bytes;
+        error_ = error;
+        SetEvent(completed_.get());
+    }
+
+    // Waits for the completion of the operation just started: true when it is `expected`;
+    // false for an error, the deadline, or the cancel event. bytes is what it reported.
+    bool Await(DWORD expected, const TDeadline& deadline, HANDLE cancel, DWORD& bytes) {
+        const HANDLE handles[] = {completed_.get(), cancel};
+        const DWORD count = cancel ? 2 : 1;
+        if (WaitForMultipleObjects(count, handles, FALSE, deadline.Left()) != WAIT_OBJECT_0) return false;
+        bytes = bytes_;
+        return status_ == expected;
+    }
+
+    unsigned char* Buffer() { return buffer_.data(); }
+
+private:
+    TAsyncState() : completed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), buffer_(PieceSize) {}
+    ~TAsyncState() = default;
+
+    struct HandleCloser {
+        void operator()(HANDLE h) const noexcept {
+            if (h) CloseHandle(h);
+        }
+    };
+    std::atomic<int> refs_{1};
+    std::unique_ptr<void, HandleCloser> completed_;
+    DWORD status_ = 0, bytes_ = 0, error_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+    auto* state = reinterpret_cast<TAsyncState*>(context);
+    if (!state) return;  // the session and the connection carry no state
+    switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: state->Complete(status, 0, 0); break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+        state->Complete(status, info && length >= sizeof(DWORD) ? *static_cast<const DWORD*>(info) : 0, 0);
+        break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: state->Complete(status, length, 0); break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+        state->Complete(status, 0, info ? static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError : 0);
+        break;
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: state->Release(); break;
+    default: break;
+    }
+}
+
+// The request handle with its state: closed when the call ends (early at the deadline), and the
+// caller's share of the state let go; the stack lets go of its share once the handle has closed.
+class TRequest {
+public:
+    TRequest(HINTERNET handle, TAsyncState* state) : handle_(handle), state_(state) {}
+    ~TRequest() {
+        if (handle_) WinHttpCloseHandle(handle_);
+        state_->Release();
+    }
+    TRequest(const TRequest&) = delete;
+    TRequest& operator=(const TRequest&) = delete;
+    HINTERNET get() const { return handle_; }
+    TAsyncState& State() { return *state_; }
+
+private:
+    HINTERNET handle_;
+    TAsyncState* state_;
+};
+
 // No network operation of the request waits longer than the time-out, nor past the deadline.
-bool BoundNextWait(HINTERNET request, const TDeadline& deadline) {
-    const DWORD wait = std::min<DWORD>(HttpTimeoutMs, deadline.Left());
+bool BoundNextWait(HINTERNET request, std::uint32_t timeoutMs, const TDeadline& deadline) {
+    const DWORD wait = std::min<DWORD>(timeoutMs, deadline.Left());
     if (wait == 0) return false;
     const int ms = static_cast<int>(wait);
     WinHttpSetTimeouts(request, ms, ms, ms, ms);
@@ -107,9 +216,22 @@ DWORD ProxyAuthScheme(HINTERNET request) {
     return 0;
 }
 
+// Whether a server has shown its certificate on this request: then the connection reaches the
+// server itself (for https through a proxy: the tunnel is up), and whatever answers comes from
+// that server, a 407 included.
+bool ServerCertificateShown(HINTERNET request) {
+    PCCERT_CONTEXT cert = nullptr;
+    DWORD size = sizeof(cert);
+    if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || !cert) return false;
+    CertFreeCertificateContext(cert);
+    return true;
+}
+
 // The request itself; true when a whole 2xx body within the limits went to the sink.
-bool Get(const std::string& url, const THttpLimits& limits, const THttpSink& sink) {
+bool Get(const std::string& url, const THttpLimits& limits, const THttpSink& sink, const THttpOptions& options) {
     const TDeadline deadline(limits.DeadlineMs);
+    const HANDLE cancel = options.Cancel;
+    if (cancel && WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) return false;
     const std::wstring wideUrl = Widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof(parts);
@@ -125,52 +247,74 @@ bool Get(const std::string& url, const THttpLimits& limits, const THttpSink& sin
     if (parts.lpszExtraInfo) path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path.empty()) path = L"/";
 
-    TProxyRoute route = ResolveProxyRoute({HttpProxyHost, HttpProxyPort, HttpProxyUser, HttpProxyPass});
+    TProxyRoute route = ResolveProxyRoute(options.Proxy);
     // Only the proxy's address is used; its credentials go to the stack below.
     if (!route.Authorization.empty()) SecureZeroMemory(route.Authorization.data(), route.Authorization.size());
     const std::wstring proxy = Widen(route.HostPort);
     // The proxy goes to the session only: a plain "host:port", no bypass list.
     UniqueInternet session(
         WinHttpOpen(HttpUserAgent, proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                    proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+                    proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
+                    WINHTTP_FLAG_ASYNC));
     if (!session) return false;
-    const int timeout = static_cast<int>(std::min<DWORD>(HttpTimeoutMs, deadline.Left()));
+    if (WinHttpSetStatusCallback(session.get(), OnRequestStatus,
+                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                                 0) == WINHTTP_INVALID_STATUS_CALLBACK)
+        return false;
+    const int timeout = static_cast<int>(std::min<DWORD>(options.TimeoutMs, deadline.Left()));
     WinHttpSetTimeouts(session.get(), timeout, timeout, timeout, timeout);
 
     UniqueInternet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (!connection) return false;
     const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    UniqueInternet request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), L"HTTP/1.0", WINHTTP_NO_REFERER,
-                                              WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request) return false;
+    TAsyncState* state = TAsyncState::Create();
+    if (!state) return false;
+    HINTERNET handle = WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), L"HTTP/1.0", WINHTTP_NO_REFERER,
+                                          WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+    if (!handle) {
+        state->Release();
+        return false;
+    }
+    // From here the handle holds a share of the state, which it lets go when it has closed.
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(state);
+    state->AddRef();
+    if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context))) {
+        state->Release();  // no closing will be reported into it
+        WinHttpCloseHandle(handle);
+        state->Release();
+        return false;
+    }
+    TRequest request(handle, state);
+    // Redirects are not followed: a request that cannot be told so is not made.
     DWORD feature = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature));
+    if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature))) return false;
 
-    // Proxy credentials are the proxy's alone: handed to the HTTP stack for the proxy, they
-    // answer its request for authentication (also that of a tunnel's CONNECT) and never
-    // travel with the request to the server.
-    std::wstring proxyUser = proxy.empty() ? std::wstring() : Widen(HttpProxyUser);
-    std::wstring proxyPass = proxyUser.empty() ? std::wstring() : Widen(HttpProxyPass);
+    // Proxy credentials are the proxy's alone. They are handed to the stack only once the
+    // proxy has asked for them, and answer that request only: a 407 that a server sends through
+    // a tunnel is that server's, and gets nothing.
+    std::wstring proxyUser = proxy.empty() ? std::wstring() : Widen(options.Proxy.User);
+    std::wstring proxyPass = proxyUser.empty() ? std::wstring() : Widen(options.Proxy.Pass);
     const WipeOnExit wipeUser{proxyUser};
     const WipeOnExit wipePass{proxyPass};
-    if (!proxyUser.empty()) {
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_USERNAME, proxyUser.data(),
-                         static_cast<DWORD>(proxyUser.size()));
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_PASSWORD, proxyPass.data(),
-                         static_cast<DWORD>(proxyPass.size()));
-    }
 
+    TAsyncState& async = request.State();
+    DWORD bytes = 0;
     DWORD status = 0;
     for (int attempt = 0;; ++attempt) {
-        if (!BoundNextWait(request.get(), deadline)) return false;
-        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        if (!BoundNextWait(request.get(), options.TimeoutMs, deadline)) return false;
+        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                context) ||
+            !async.Await(WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, deadline, cancel, bytes))
             return false;
-        if (!BoundNextWait(request.get(), deadline)) return false;
-        if (!WinHttpReceiveResponse(request.get(), nullptr)) return false;
+        if (!BoundNextWait(request.get(), options.TimeoutMs, deadline)) return false;
+        if (!WinHttpReceiveResponse(request.get(), nullptr) ||
+            !async.Await(WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline, cancel, bytes))
+            return false;
         status = StatusOf(request.get());
-        // Where the stack did not answer the proxy's request for authentication itself, the
-        // credentials are given for the scheme it asks for, and the request goes once more.
+        // Only the proxy's own request for authentication is answered: with a proxy in use,
+        // and before any server has shown its certificate.
         if (status != HTTP_STATUS_PROXY_AUTH_REQ || proxyUser.empty() || attempt > 0) break;
+        if (ServerCertificateShown(request.get())) break;
         const DWORD scheme = ProxyAuthScheme(request.get());
         if (scheme == 0 || !WinHttpSetCredentials(request.get(), WINHTTP_AUTH_TARGET_PROXY, scheme, proxyUser.c_str(),
                                                   proxyPass.c_str(), nullptr))
@@ -186,22 +330,24 @@ bool Get(const std::string& url, const THttpLimits& limits, const THttpSink& sin
     if (*announced != NoContentLength && *announced > limits.MaxBytes) return false;
 
     // The body goes on as it arrives, a bounded piece at a time.
-    constexpr DWORD pieceSize = 64 * 1024;
-    std::vector<unsigned char> piece(pieceSize);
     std::uint64_t received = 0;
     for (;;) {
-        if (!BoundNextWait(request.get(), deadline)) return false;
+        if (!BoundNextWait(request.get(), options.TimeoutMs, deadline)) return false;
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request.get(), &available)) return false;
+        if (!WinHttpQueryDataAvailable(request.get(), nullptr) ||
+            !async.Await(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, deadline, cancel, available))
+            return false;
         if (available == 0) break;
-        const DWORD want = std::min(available, pieceSize);
+        const DWORD want = std::min(available, PieceSize);
         if (received + want > limits.MaxBytes) return false;
-        if (!BoundNextWait(request.get(), deadline)) return false;
+        if (!BoundNextWait(request.get(), options.TimeoutMs, deadline)) return false;
         DWORD read = 0;
-        if (!WinHttpReadData(request.get(), piece.data(), want, &read)) return false;
+        if (!WinHttpReadData(request.get(), async.Buffer(), want, nullptr) ||
+            !async.Await(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, deadline, cancel, read))
+            return false;
         if (read == 0) break;
         received += read;
-        if (!sink(piece.data(), read)) return false;
+        if (!sink(async.Buffer(), read)) return false;
     }
     // A body cut short of its announced length is a broken response.
     if (*announced != NoContentLength && received != *announced) return false;
@@ -211,23 +357,46 @@ bool Get(const std::string& url, const THttpLimits& limits, const THttpSink& sin
 }  // namespace
 
 bool HttpGet(const std::string& URL, const THttpLimits& limits, const THttpSink& sink) {
-    return Get(URL, limits, sink);
+    const TCurrentOptions current;
+    return Get(URL, limits, sink, current.Options);
 }
 
-bool HttpGetStream(const std::string& URL, std::vector<unsigned char>& Stream, const THttpLimits& limits) {
+bool HttpGet(const std::string& URL, const THttpLimits& limits, const THttpSink& sink, const THttpOptions& options) {
+    return Get(URL, limits, sink, options);
+}
+
+namespace {
+
+bool GetInto(const std::string& URL, std::vector<unsigned char>& Stream, const THttpLimits& limits,
+             const THttpOptions& options) {
     std::vector<unsigned char> body;
-    if (!Get(URL, limits, [&body](const unsigned char* data, std::size_t size) {
-            body.insert(body.end(), data, data + size);
-            return true;
-        }))
+    if (!Get(URL, limits,
+             [&body](const unsigned char* data, std::size_t size) {
+                 body.insert(body.end(), data, data + size);
+                 return true;
+             },
+             options))
         return false;
     Stream = std::move(body);
     return true;
 }
 
+}  // namespace
+
+bool HttpGetStream(const std::string& URL, std::vector<unsigned char>& Stream, const THttpLimits& limits) {
+    const TCurrentOptions current;
+    return GetInto(URL, Stream, limits, current.Options);
+}
+
 bool DownloadToStream(const std::string& URL, std::vector<unsigned char>& Stream, const THttpLimits& limits) {
+    const TCurrentOptions current;
+    return DownloadToStream(URL, Stream, limits, current.Options);
+}
+
+bool DownloadToStream(const std::string& URL, std::vector<unsigned char>& Stream, const THttpLimits& limits,
+                      const THttpOptions& options) {
     Stream.clear();
-    const bool ok = HttpGetStream(URL, Stream, limits);
+    const bool ok = GetInto(URL, Stream, limits, options);
     Stream.push_back(0);
     return ok;
 }

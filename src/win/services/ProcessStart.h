@@ -31,4 +31,18 @@ std::wstring QuoteCommandLineArg(std::wstring_view arg);
 bool StartProcess(const std::wstring& exePath, const std::wstring& commandLine, DWORD* error,
                   const std::wstring& currentDirectory = {});
 
+// Whether two open handles name the same file: the same volume and file index.
+bool SameFile(HANDLE a, HANDLE b);
+
+// How StartHeldProcess ended.
+enum class TStartResult { Started, NotStarted, OtherImage };
+
+// Starts exePath as StartProcess does, in the given current directory, but suspended: the
+// process runs only when the image the system loaded for it is the file held open by `image`
+// (the same file, SameFile). Otherwise the process is ended before it ran a single
+// instruction of its own, and the result is OtherImage. NotStarted comes with the system's
+// error code in `error`.
+TStartResult StartHeldProcess(const std::wstring& exePath, const std::wstring& commandLine,
+                              const std::wstring& currentDirectory, HANDLE image, DWORD* error);
+
 } // namespace grinpad

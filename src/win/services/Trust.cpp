@@ -5,9 +5,14 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace grinpad {
+
+std::uint32_t TrustCheckDeadlineMs = 20000;
 
 namespace {
 
@@ -60,7 +65,9 @@ std::string PublicKeyPin(const std::vector<unsigned char>& subjectPublicKeyInfo)
     return hex;
 }
 
-TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path) {
+namespace {
+
+TTrustVerdict VerifyNow(HANDLE file, const std::wstring& path) {
     WINTRUST_FILE_INFO fileInfo{};
     fileInfo.cbStruct = sizeof(fileInfo);
     fileInfo.pcwszFilePath = path.c_str();
@@ -69,9 +76,11 @@ TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path) {
     data.cbStruct = sizeof(data);
     data.dwUIChoice = WTD_UI_NONE;
     // No revocation check: an offline or captive network would refuse every update. A
-    // stolen key is answered by the pin of a second key (see the publisher pins).
+    // stolen key is answered by the pin of a second key (see the publisher pins). Nor does the
+    // check fetch anything (an issuer's certificate that the signature lacks, say): it runs on
+    // the window's thread with no deadline of its own, and trust comes from the pin anyway.
     data.fdwRevocationChecks = WTD_REVOKE_NONE;
-    data.dwProvFlags = WTD_REVOCATION_CHECK_NONE;
+    data.dwProvFlags = WTD_REVOCATION_CHECK_NONE | WTD_CACHE_ONLY_URL_RETRIEVAL;
     data.dwUnionChoice = WTD_CHOICE_FILE;
     data.pFile = &fileInfo;
     // The state is kept, so that the certificate verification checked can be read, and
@@ -89,6 +98,30 @@ TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path) {
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &data);
     return verdict;
+}
+
+}  // namespace
+
+TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path) {
+    // The check runs on a thread of its own with its own handle of the file, which it closes
+    // when it ends, so that one left behind at the deadline reads no handle closed under it.
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return {};
+    std::packaged_task<TTrustVerdict()> task([own, path] {
+        const TTrustVerdict verdict = VerifyNow(own, path);
+        CloseHandle(own);
+        return verdict;
+    });
+    std::future<TTrustVerdict> result = task.get_future();
+    try {
+        std::thread(std::move(task)).detach();
+    } catch (const std::exception&) {
+        CloseHandle(own);
+        return {};
+    }
+    if (result.wait_for(std::chrono::milliseconds(TrustCheckDeadlineMs)) != std::future_status::ready) return {};
+    return result.get();
 }
 
 }  // namespace grinpad

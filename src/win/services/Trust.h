@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,16 @@ struct TTrustVerdict {
     std::string KeyPin;
 };
 
+// How long a trust check may take, in milliseconds; tests may shorten it.
+extern std::uint32_t TrustCheckDeadlineMs;
+
 // WinVerifyTrust with the Authenticode policy on the open file (read through the handle;
-// path names it), no user interface and no revocation check. The signer's certificate is
-// taken from the verification's own state, so the key is that of the certificate checked.
+// path names it), no user interface, no revocation check and nothing fetched from the network
+// (an issuer missing from the signature is not looked for). The signer's certificate is taken
+// from the verification's own state, so the key is that of the certificate checked. A check
+// still running after TrustCheckDeadlineMs (where the system fetches all the same, from a
+// server that never answers) accepts nothing: it is left to end on its own thread, with a
+// handle of the file of its own.
 TTrustVerdict VerifyFileSignature(HANDLE file, const std::wstring& path);
 
 // The pin of a DER-encoded SubjectPublicKeyInfo: its SHA-256 in lower-case hexadecimal.

@@ -7,10 +7,16 @@
 //   setupprobe message CAPTION       prints the text of the message box with exactly that
 //                                    caption; exits with 1 when there is none
 //   setupprobe answer CAPTION        clicks the first button of that message box
+//   setupprobe keysd KEY             prints the access list of HKEY_CURRENT_USER\KEY in SDDL
+//   setupprobe setkeysd KEY SDDL     gives that key the access list SDDL (its entries handed
+//                                    down to keys made below it as they say)
 // A message box is told from a setup's own window of the same caption by having no dialog
 // inside it.
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -82,6 +88,40 @@ int Hold(const wchar_t* path, const wchar_t* seconds) {
     return 0;
 }
 
+struct TKeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyCloser>;
+
+int KeySecurity(const wchar_t* name, const wchar_t* sddl) {
+    HKEY raw = nullptr;
+    const REGSAM access = sddl ? READ_CONTROL | WRITE_DAC : READ_CONTROL;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, access, &raw) != ERROR_SUCCESS) {
+        std::printf("no key\n");
+        return 1;
+    }
+    const UniqueKey key(raw);
+    if (!sddl) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL dacl = nullptr;
+        LPWSTR text = nullptr;
+        if (GetSecurityInfo(key.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS ||
+            !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                                  DACL_SECURITY_INFORMATION, &text, nullptr))
+            return 1;
+        std::printf("%s\n", Utf8(text).c_str());
+        LocalFree(text);
+        LocalFree(descriptor);
+        return 0;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return 1;
+    const LONG result = RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return result == ERROR_SUCCESS ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -102,6 +142,9 @@ int wmain(int argc, wchar_t** argv) {
                    ? 0
                    : 1;
     }
-    std::fprintf(stderr, "usage: setupprobe hold FILE SECONDS | message CAPTION | answer CAPTION\n");
+    if (command == L"keysd" && argc == 3) return KeySecurity(argv[2], nullptr);
+    if (command == L"setkeysd" && argc == 4) return KeySecurity(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: setupprobe hold FILE SECONDS | message CAPTION | answer CAPTION | keysd KEY | "
+                         "setkeysd KEY SDDL\n");
     return 2;
 }

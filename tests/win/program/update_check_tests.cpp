@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <memory>
+
 #include "Application.h"
 #include "UpdatePorts.h"
 #include "UpdatePrefetch.h"
@@ -84,8 +87,9 @@ TEST_F(UpdateCheckTest, UpToDate) {
 // made (the same connection query and download, on a thread of its own). The check takes that
 // answer when it is for the address and bounds it downloads, with no proxy: the server is
 // asked once in all, and the check says what it says otherwise. Fetched for another address,
-// or dropped (the check at start did not take it), the answer is left and the check asks the
-// server itself. A later check always asks.
+// the answer is left and the check asks the server itself; dropped (the check at start did not
+// take it), the fetch is stopped, here before it asked anything, and the check asks itself. A
+// later check always asks.
 TEST_F(UpdateCheckTest, TheCheckTakesTheInformationFetchedAheadForItsOwnAddressOnly) {
     struct TCase {
         const char* name;
@@ -97,20 +101,25 @@ TEST_F(UpdateCheckTest, TheCheckTakesTheInformationFetchedAheadForItsOwnAddressO
     const TCase cases[] = {
         {"same address", "ahead-same.ini", "ahead-same.ini", false, 1},
         {"another address", "ahead-other.ini", "ahead-own.ini", false, 1},
-        {"dropped", "ahead-dropped.ini", "ahead-dropped.ini", true, 2},
+        {"dropped", "ahead-dropped.ini", "ahead-dropped.ini", true, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string& own = c.own;
         WriteServedFile(c.fetchedAhead, Info("1.0.0.115", "x.exe", "/files/x.exe"));
-        SetConnectionHook([] { return true; });
+        // A dropped fetch is still asking for the connection state when it is dropped.
+        SetConnectionHook([dropped = c.dropped] {
+            if (dropped) Sleep(200);
+            return true;
+        });
         StartUpdatePrefetch(ServerUrl("/files/" + c.fetchedAhead), UpdateCheckLimits.Information);
         if (c.dropped) {
             DropUpdatePrefetch();
             EXPECT_FALSE(TakeUpdatePrefetch());
-            // The dropped fetch still reaches the server, on its own time.
-            for (int waited = 0; Requests("/files/" + c.fetchedAhead) == 0 && waited < 10000; waited += 50) Sleep(50);
+            Sleep(300);
+            EXPECT_EQ(Requests("/files/" + c.fetchedAhead), 0u) << "the dropped fetch went on";
         }
+        SetConnectionHook([] { return true; });
         TFormMain& f = CreateOnline(own, Info("1.0.0.115", "x.exe", "/files/x.exe"));
         Click(*f.ButtonCheckNow);
         EXPECT_EQ(f.LabelUpdate->Caption(), "Grinpad is up to date.");
@@ -124,6 +133,77 @@ TEST_F(UpdateCheckTest, TheCheckTakesTheInformationFetchedAheadForItsOwnAddressO
         EXPECT_EQ(Requests("/files/" + own), c.checkRequests + 1) << "a later check asks the server";
         Destroy();
     }
+}
+
+// The fetch ahead reads nothing that a check changes: a check that sets the proxy settings
+// while the fetch is under way (here: while it asks for the connection state) leaves the fetch
+// as it began, direct.
+TEST_F(UpdateCheckTest, TheFetchAheadKeepsItsOwnSettings) {
+    WriteServedFile("ahead-settings.ini", Info("1.0.0.115", "x.exe", "/files/x.exe"));
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConnectionHook([go] {
+        WaitForSingleObject(go, 10000);
+        return true;
+    });
+    StartUpdatePrefetch(ServerUrl("/files/ahead-settings.ini"), UpdateCheckLimits.Information);
+    // As the check's SetProxy does: a proxy where nothing listens, and a time-out of 1 ms.
+    HttpProxyHost = "localhost";
+    HttpProxyPort = "1";
+    HttpTimeoutMs = 1;
+    SetEvent(go);
+    const std::optional<TPrefetchedInformation> fetched = TakeUpdatePrefetch();
+    HttpProxyHost.clear();
+    HttpProxyPort.clear();
+    SetConnectionHook([] { return true; });
+    CloseHandle(go);
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(fetched->Connected);
+    EXPECT_TRUE(fetched->Downloaded) << "the fetch took up the check's proxy settings";
+    EXPECT_EQ(Requests("/files/ahead-settings.ini"), 1u);
+}
+
+// The check at start waits for the fetch ahead no longer than the download's deadline: a fetch
+// that has not ended by then (here it is held in the connection query) is a failed download,
+// taken for the check's own, so the window appears. A dropped fetch has ended when the drop
+// returns.
+TEST_F(UpdateCheckTest, TheCheckAtStartWaitsForTheFetchAheadNoLongerThanItsDeadline) {
+    struct TEvent {
+        HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~TEvent() { CloseHandle(h); }
+    };
+    const auto release = std::make_shared<TEvent>();
+    SetConnectionHook([release] {
+        WaitForSingleObject(release->h, 20000);
+        return true;
+    });
+    const TDownloadLimits limits{64 * 1024, 1500};
+    const std::string url = ServerUrl("/files/held.ini");
+    StartUpdatePrefetch(url, limits);
+    const ULONGLONG start = GetTickCount64();
+    const std::optional<TPrefetchedInformation> fetched = TakeUpdatePrefetch();
+    const ULONGLONG took = GetTickCount64() - start;
+    SetEvent(release->h);
+    ASSERT_TRUE(fetched);
+    EXPECT_LT(took, 1500u + 500u + 1000u) << "the deadline, the stop, a margin";
+    EXPECT_GE(took, 1500u);
+    EXPECT_FALSE(fetched->Downloaded);
+    EXPECT_TRUE(fetched->Connected);
+    EXPECT_EQ(fetched->Url, url) << "it stands for the check's own download";
+    EXPECT_EQ(fetched->Limits.DeadlineMs, limits.DeadlineMs);
+    EXPECT_EQ(fetched->Data, std::vector<unsigned char>{0});
+
+    // Dropped while its thread is busy for a moment: the drop waits for it.
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    Sleep(500);  // the thread left behind above has left the hook
+    SetConnectionHook([done] {
+        Sleep(200);
+        done->store(true);
+        return true;
+    });
+    StartUpdatePrefetch(url, limits);
+    DropUpdatePrefetch();
+    EXPECT_TRUE(done->load()) << "the dropped fetch's thread was still running";
+    SetConnectionHook([] { return true; });
 }
 
 // What decides the fetch ahead: the check at start will run (Auto Update on as the settings
@@ -188,7 +268,10 @@ TEST_F(UpdateCheckTest, YesSavesTheExactSetupStartsItSilentlyAndEnds) {
     ASSERT_EQ(folders.size(), 1u);
     const std::wstring path = folders[0] + L"\\setup-signed.exe";
     EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServedFile("setup-signed.exe"))) << "byte-exact";
-    EXPECT_EQ(StartedCommandLine(), L"\"" + path + L"\" /silent");
+    // The setup is told this copy's folder, last and unquoted, so that it updates this copy.
+    std::wstring folder = ExecutableFolder();
+    folder.pop_back();
+    EXPECT_EQ(StartedCommandLine(), L"\"" + path + L"\" /silent /D=" + folder);
     EXPECT_TRUE(f.SkipCloseConfirm());
     EXPECT_TRUE(Application().Terminated());
     EXPECT_FALSE(IsWindowVisible(f.Handle()));

@@ -1,9 +1,11 @@
 // The update check's fault table on the real main window, against the loopback server and
-// proxies: a server that refuses, resets, answers slowly or never, cuts its body short,
+// proxies: a server that refuses, resets, answers slowly or never, drips its headers, a
+// chunk-size line or its TLS records a byte at a time, cuts its body short,
 // sends nothing, more than the update information may hold, a body that never ends or
 // trickles for ever or is announced larger than allowed, garbage, a byte-order mark or a
 // version with letters; the same faults for the setup after Yes; setup names with folders,
-// "..", empty, naming a device, too long; a proxy that refuses or wants other credentials.
+// "..", empty, naming a device, too long, holding a zero byte or another control character; a
+// proxy that refuses or wants other credentials.
 // For each row: the label and any message, what is saved or started, that memory stays
 // bounded, and that a check against a good server works afterwards.
 
@@ -113,11 +115,16 @@ TEST_F(UpdateFaultTest, ServerFaults) {
         std::string message;  // empty: none
     };
     const std::string refusing = "http://127.0.0.1:1/version.ini";  // nothing listens there
+    const std::string dripping = "https://localhost:" + TestEnv("GRINPAD_TEST_DRIP_TLS_PORT");
     const std::vector<Row> rows = {
         {"refusing", refusing, "Download failed.", ""},
         {"resetting the connection", ServerUrl("/reset"), "Download failed.", ""},
         {"answering slowly", ServerUrl("/slow"), "Grinpad is up to date.", ""},
         {"never answering", ServerUrl("/hang"), "Download failed.", ""},
+        // Each byte in time for the network operation waiting for it, for 45 seconds and more.
+        {"dripping its headers", ServerUrl("/drip-headers"), "Download failed.", ""},
+        {"dripping a chunk-size line", ServerUrl("/drip-chunk"), "Download failed.", ""},
+        {"dripping its TLS records", dripping + "/drip-tls", "Download failed.", ""},
         {"a truncated body", ServerUrl("/truncated"), "Download failed.", ""},
         {"an empty body", ServerUrl("/empty"), "Grinpad is up to date.", ""},
         {"several megabytes", ServerUrl("/files/big.ini"), "Download failed.", ""},
@@ -171,6 +178,7 @@ TEST_F(UpdateFaultTest, SetupDownloadFaults) {
         {"a body that trickles for ever", ServerUrl("/trickle")},
         {"a body announced larger than allowed", ServerUrl("/huge")},
         {"a body larger than allowed", ServerUrl("/files/two-megabytes.exe")},
+        {"TLS records dripped", "https://localhost:" + TestEnv("GRINPAD_TEST_DRIP_TLS_PORT") + "/drip-tls"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -213,6 +221,11 @@ TEST_F(UpdateFaultTest, SetupNames) {
         {"NUL", "NUL", false, L""},
         {"nul.exe", "nul.exe", false, L""},
         {"too long", tooLong + ".exe", false, L""},
+        // A zero byte would cut the name at the file system and the command line: the setup
+        // would have run as "setup-signed.exe", without "/silent" and with an unbalanced quote.
+        {"a zero byte inside", std::string("setup-signed.exe\0 x.exe", 23), false, L""},
+        {"a tab inside", "setup\tsigned.exe", false, L""},
+        {"a quote inside", "setup-signed.exe\" x", false, L""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

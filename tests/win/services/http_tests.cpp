@@ -8,6 +8,8 @@
 
 #include <psapi.h>
 
+#include <thread>
+
 #include "Connectivity.h"
 #include "Http.h"
 #include "NetTestSupport.h"
@@ -285,6 +287,43 @@ TEST_F(HttpsTest, ProxyCredentialsNeverReachTheServer) {
     EXPECT_THAT(NginxLog(), Not(HasSubstr("Basic ")));
 }
 
+TEST_F(HttpsTest, A407FromTheServerGetsNoProxyCredentials) {
+    // A server that answers 407 with "Proxy-Authenticate: Basic" itself, as a proxy would:
+    // behind squid's open port through the tunnel (its certificate shown), behind squid over
+    // http, and directly. The proxy's user and password are set; the server must never see
+    // them, and the request is a failed one.
+    struct Row {
+        const char* what;
+        bool proxied;
+        std::string url;
+        std::string (*log)();
+    };
+    const std::string tunnel = HttpsUrl("/asks-proxy-auth/x?via=tunnel-407");
+    const std::string plain = ServerUrl("/asks-proxy-auth?via=plain-407");
+    const std::string direct = HttpsUrl("/asks-proxy-auth/x?via=direct-407");
+    const auto httpLog = [] { return ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG")); };
+    for (const Row& row : {Row{"https through squid", true, tunnel, &NginxLog},
+                           Row{"http through squid", true, plain, +httpLog},
+                           Row{"https directly", false, direct, &NginxLog}}) {
+        SCOPED_TRACE(row.what);
+        // The proxy written unlike the server (see above): an address for the https server's
+        // name, a name for the http server's address.
+        HttpProxyHost = !row.proxied ? "" : row.url.rfind("https:", 0) == 0 ? "127.0.0.1" : "localhost";
+        HttpProxyPort = row.proxied ? TestEnv("GRINPAD_TEST_SQUID_OPEN_PORT") : "";
+        HttpProxyUser = TestEnv("GRINPAD_TEST_PROXY_USER");
+        HttpProxyPass = TestEnv("GRINPAD_TEST_PROXY_PASS");
+        std::vector<unsigned char> stream = kSentinel;
+        EXPECT_FALSE(HttpGetStream(row.url, stream));
+        EXPECT_EQ(stream, kSentinel);
+        const std::string marker = row.url.substr(row.url.find("?via="));
+        const std::string seen = LoggedLines(row.log, marker);
+        EXPECT_THAT(seen, HasSubstr(marker)) << "the server was not asked";
+        EXPECT_THAT(seen, Not(HasSubstr("Basic "))) << "the proxy credentials reached the server";
+        EXPECT_THAT(seen, Not(HasSubstr("Proxy-Authorization")));
+    }
+    EXPECT_THAT(NginxLog(), Not(HasSubstr("Basic ")));
+}
+
 TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
     // Over http squid sees the request itself, asks for credentials (407) and logs the user
     // it let through. (Wine authenticates no CONNECT, so this is shown over http.)
@@ -312,6 +351,57 @@ TEST_F(HttpsTest, BasicProxyAuthenticationWithSquidOverHttp) {
     EXPECT_FALSE(HttpGetStream(ServerUrl("/echo?via=squid-refused"), stream));
     EXPECT_THAT(ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG")), Not(HasSubstr("via=squid-refused")));
     EXPECT_THAT(LoggedLines(&SquidLog, "via=squid-refused"), HasSubstr("TCP_DENIED/407"));
+}
+
+// A server that drips bytes, each in time for the network operation that waits for it, holds
+// every operation as long as it likes; the request still ends at its deadline, whatever part
+// of the answer is dripped. Each route would deliver current update information after about
+// 45 to 50 seconds.
+TEST_F(HttpsTest, ADrippingServerIsStoppedAtTheDeadline) {
+    struct Row {
+        const char* what;
+        std::string url;
+    };
+    const std::string tls = "https://localhost:" + TestEnv("GRINPAD_TEST_DRIP_TLS_PORT");
+    HttpTimeoutMs = 2000;  // far longer than the drip's 250 ms between bytes
+    const THttpLimits limits{64 * 1024, 3000};
+    for (const Row& row : {Row{"headers dripped", ServerUrl("/drip-headers")},
+                           Row{"a chunk-size line dripped", ServerUrl("/drip-chunk")},
+                           Row{"a body whose TLS records come a byte at a time", tls + "/drip-tls"},
+                           Row{"headers dripped inside TLS", tls + "/drip-headers"}}) {
+        SCOPED_TRACE(row.what);
+        std::vector<unsigned char> stream = kSentinel;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(grinpad::HttpGetStream(row.url, stream, limits));
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_GE(took, limits.DeadlineMs - 100u) << "it ended before the deadline: not the drip that stopped it";
+        EXPECT_LT(took, limits.DeadlineMs + 1500u) << "the deadline did not hold";
+        EXPECT_EQ(stream, kSentinel);
+    }
+}
+
+// A request stops as soon as its cancel event is set, wherever it waits.
+TEST_F(HttpTest, TheCancelEventStopsARequestAtOnce) {
+    struct EventCloser {
+        HANDLE h;
+        ~EventCloser() { CloseHandle(h); }
+    } cancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ASSERT_NE(cancel.h, nullptr);
+    THttpOptions options{{}, 30000, cancel.h};
+    std::thread setter([&cancel] {
+        Sleep(500);
+        SetEvent(cancel.h);
+    });
+    std::vector<unsigned char> stream = kSentinel;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(DownloadToStream(ServerUrl("/hang"), stream, {1024, 30000}, options));
+    const ULONGLONG took = GetTickCount64() - start;
+    setter.join();
+    EXPECT_LT(took, 2500u);
+    EXPECT_EQ(stream, std::vector<unsigned char>{0});
+    // Already set: nothing is asked.
+    EXPECT_FALSE(DownloadToStream(ServerUrl("/ok?cancelled-before"), stream, {1024, 30000}, options));
+    EXPECT_THAT(ReadUnixFile(TestEnv("GRINPAD_TEST_HTTP_LOG")), Not(HasSubstr("cancelled-before")));
 }
 
 TEST_F(HttpTest, AServerThatNeverAnswersTimesOut) {
