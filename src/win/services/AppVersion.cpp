@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ImageVersion.h"
 #include "Registry.h"
 #include "SettingsSchema.h"
 #include "VersionInfo.h"
@@ -23,9 +24,7 @@ std::string LoadedModuleVersion() {
     HGLOBAL loaded = LoadResource(module, found);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) return {};
-    const std::optional<TFileVersion> version =
-        FixedFileVersion(static_cast<const unsigned char*>(data), SizeofResource(module, found));
-    return version ? VersionText(version->MS, version->LS) : std::string();
+    return VersionResourceFileVersion({static_cast<const char*>(data), SizeofResource(module, found)}).value_or("");
 }
 
 }  // namespace
