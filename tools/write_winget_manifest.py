@@ -3,7 +3,7 @@
 
     tools/write_winget_manifest.py --setup SETUP.exe --version V --publisher TEXT
         --download-url FOLDER_ADDRESS --license TEXT [--home-page ADDRESS]
-        [--package-id PUBLISHER.PACKAGE] [--nsi installer/Grinpad.nsi] --out DIR
+        [--package-id PUBLISHER.PACKAGE] [--nsh installer/Shared.nsh] --out DIR
 
 The manifest is the three files of the winget package repository's multi-file format (schema
 version 1.10.0), written where that repository keeps them, under
@@ -88,14 +88,14 @@ def check_address(what, url):
         raise ManifestError(f"the {what}: {e}") from None
 
 
-def product_code(nsi):
-    """The name of the Apps & Features key that the NSIS script writes (the last part of its
-    UNINSTALL_KEY)."""
-    with open(nsi, encoding="utf-8") as f:
+def product_code(nsh):
+    """The name of the Apps & Features key that the setup writes and the uninstaller removes
+    (the last part of UNINSTALL_KEY, defined in the scripts' shared part)."""
+    with open(nsh, encoding="utf-8") as f:
         match = re.search(r'^!define\s+UNINSTALL_KEY\s+"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\([^"\\]+)"',
                           f.read(), re.MULTILINE)
     if not match:
-        raise ManifestError(f"no Apps & Features key (!define UNINSTALL_KEY) in {nsi}")
+        raise ManifestError(f"no Apps & Features key (!define UNINSTALL_KEY) in {nsh}")
     return match.group(1)
 
 
@@ -153,7 +153,7 @@ def document(manifest_type, fields):
 
 
 def manifests(setup, version, publisher, download_url, license_text, home_page=None, package_id=None,
-              nsi=os.path.join(ROOT, "installer", "Grinpad.nsi")):
+              nsh=os.path.join(ROOT, "installer", "Shared.nsh")):
     """{file name: text} of the three files, and the folder they belong in."""
     try:
         write_update_feed.check_version(version)
@@ -185,7 +185,7 @@ def manifests(setup, version, publisher, download_url, license_text, home_page=N
         ("Scope", "user"),
         ("InstallerSwitches", [("Silent", SILENT_SWITCH), ("SilentWithProgress", SILENT_SWITCH)]),
         ("UpgradeBehavior", "install"),
-        ("ProductCode", product_code(nsi)),
+        ("ProductCode", product_code(nsh)),
         ("Installers", [[("Architecture", "x64"), ("InstallerUrl", installer_url),
                          ("InstallerSha256", sha256_of(setup))]]),
     ])
@@ -207,15 +207,15 @@ def main(argv):
     parser.add_argument("--license", required=True, help="the licence, as winget shows it")
     parser.add_argument("--home-page", default="", help="the product's home page (optional)")
     parser.add_argument("--package-id", default="", help="PUBLISHER.PACKAGE (default: from the publisher)")
-    parser.add_argument("--nsi", default=os.path.join(ROOT, "installer", "Grinpad.nsi"),
-                        help="the setup's NSIS script, which names the Apps & Features key")
+    parser.add_argument("--nsh", default=os.path.join(ROOT, "installer", "Shared.nsh"),
+                        help="the NSIS scripts' shared part, which names the Apps & Features key")
     parser.add_argument("--out", required=True, help="folder to write manifests/... into")
     args = parser.parse_args(argv)
     try:
         if not os.path.isfile(args.setup):
             raise ManifestError(f"no such setup: {args.setup}")
         folder, files = manifests(args.setup, args.version, args.publisher, args.download_url, args.license,
-                                  args.home_page or None, args.package_id or None, args.nsi)
+                                  args.home_page or None, args.package_id or None, args.nsh)
     except (ManifestError, OSError) as e:
         print(f"write_winget_manifest.py: {e}", file=sys.stderr)
         return 2

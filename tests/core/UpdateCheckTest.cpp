@@ -540,7 +540,9 @@ TEST_P(VersionPairTest, TheQuestionWeighsTheStartComparesFields) {
         EXPECT_EQ(std::count(ports.log.begin(), ports.log.end(), "Hide"), 0);
         EXPECT_EQ(ports.label, NewVersionLabel(c.online));
     }
-    if (!c.asked) EXPECT_EQ(ports.label, "Grinpad is up to date.");
+    if (!c.asked) {
+        EXPECT_EQ(ports.label, "Grinpad is up to date.");
+    }
     EXPECT_TRUE(ports.enabled);
 }
 

@@ -73,11 +73,11 @@ VERSION_UNDER_TEST = "1.2.3.4"
 
 
 def uninstall_key_name():
+    with open(os.path.join(ROOT, "installer", "Shared.nsh"), encoding="utf-8") as f:
+        key = re.search(r'^!define UNINSTALL_KEY "([^"]+)"', f.read(), re.MULTILINE).group(1)
+    # The setup writes its Apps & Features entry under that key.
     with open(os.path.join(ROOT, "installer", "Grinpad.nsi"), encoding="utf-8") as f:
-        text = f.read()
-    key = re.search(r'^!define UNINSTALL_KEY "([^"]+)"', text, re.MULTILINE).group(1)
-    # The script writes its Apps & Features entry under that key.
-    assert 'WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion"' in text
+        assert 'WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion"' in f.read()
     prefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
     assert key.startswith(prefix), key
     return key[len(prefix):]

@@ -349,7 +349,9 @@ TEST_F(SetupFileTest, AProcessRunsOnlyFromTheHeldFile) {
             << error;
         const auto started = AwaitStartRecord(record, row.result == TStartResult::Started ? 10000 : 1500);
         EXPECT_EQ(started.has_value(), row.result == TStartResult::Started) << "what ran is not what was held";
-        if (started) EXPECT_EQ(started->CurrentDirectory, temp);
+        if (started) {
+            EXPECT_EQ(started->CurrentDirectory, temp);
+        }
     }
 }
 
