@@ -95,6 +95,6 @@ if [ -n "$winget" ]; then
     mkdir -p "$winget"
     python3 "$root/tools/write_winget_manifest.py" --setup "$out" --version "$version" --publisher "$publisher" \
         --home-page "$url" --download-url "$download_url" --license "$license" --package-id "$winget_id" \
-        --nsi "$here/Grinpad.nsi" --out "$winget" ||
+        --nsh "$here/Shared.nsh" --out "$winget" ||
         { rm -f "$out"; echo "build-setup.sh: no winget manifest could be written; the setup is removed" >&2; exit 1; }
 fi
