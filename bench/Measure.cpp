@@ -10,7 +10,9 @@
 //                     (the floor) is sent WM_APP + 2, which starts its animation
 // Before and after each measured period it prints a line "mark NAME" (idle_start,
 // idle_end, about_start, about_end), so that a script can take its own readings at the same
-// moments. Then it ends the program. Exits with 1 when the program shows no window.
+// moments. Then it ends the program. Exits with 1, and prints no figures, when the program
+// shows no window or ends by itself before it is ended here (a figure read from a process
+// that is gone would be no figure of it).
 
 #include <windows.h>
 #include <commctrl.h>
@@ -68,6 +70,15 @@ std::wstring Quote(const std::wstring& arg) {
     return out + L"\"";
 }
 
+// Whether the program is still running; when it is not, says so with its exit code.
+bool StillRunning(HANDLE process, const char* when) {
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) return true;
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    std::fprintf(stderr, "the program ended by itself %s (exit code %lu)\n", when, code);
+    return false;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -116,19 +127,24 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(static_cast<DWORD>(idleSeconds) * 1000);
         Mark("idle_end");
         const double idle = CpuMs(pi.hProcess) - idleBefore;
+        if (!StillRunning(pi.hProcess, "before the end of its idle period")) result = 1;
 
         char line[512];
         int used = std::snprintf(line, sizeof(line),
                                  "startup_ms=%.1f working_set_kib=%llu private_kib=%llu startup_cpu_ms=%.1f idle_cpu_ms=%.1f",
                                  ready - start, static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
                                  static_cast<unsigned long long>(memory.PrivateUsage / 1024), startupCpu, idle);
-        if (about) {
-            // Turning the page as a user does: the tab control notifies its parent. A window
-            // without pages (the floor) is asked to start its own animation instead.
-            if (HWND tabs = FindTabControl(main))
-                TurnPage(tabs, 2);
-            else
+        if (about && result == 0) {
+            // Turning the page as a user does, with a click on its tab. A window without pages
+            // (the floor) is asked to start its own animation instead.
+            if (HWND tabs = FindTabControl(main)) {
+                if (!TurnPage(tabs, 2)) {
+                    std::fprintf(stderr, "the About page could not be turned to\n");
+                    result = 1;
+                }
+            } else {
                 SendMessageW(main, WM_APP + 2, 0, 0);
+            }
             Sleep(1000);
             const double before = CpuMs(pi.hProcess);
             Mark("about_start");
@@ -139,8 +155,9 @@ int wmain(int argc, wchar_t** argv) {
             const double aboutUsed = CpuMs(pi.hProcess) - before;
             std::snprintf(line + used, sizeof(line) - static_cast<size_t>(used), " about_cpu_percent=%.2f",
                           aboutUsed / (idleSeconds * 1000.0) * 100.0);
+            if (!StillRunning(pi.hProcess, "while the About page was current")) result = 1;
         }
-        std::printf("%s\n", line);
+        if (result == 0) std::printf("%s\n", line);
     }
     std::fflush(stdout);
     TerminateProcess(pi.hProcess, 0);

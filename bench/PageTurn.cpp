@@ -1,9 +1,9 @@
 // benchpageturn.exe EXE PAGE...
 // Starts EXE, waits until its main window is visible and painted, then turns to each PAGE
-// (an index of the window's tab control) in turn as a user does, and waits until the window
-// is painted again and a second has passed after each. Then it ends the program. It measures
-// nothing itself: the program's own start-up profile (GRINPAD_PROFILE) records the times.
-// Exits with 1 when the program shows no painted window.
+// (an index of the window's tab control) in turn with a click on its tab, and waits until the
+// window is painted again and a second has passed after each. Then it ends the program. It
+// measures nothing itself: the program's own start-up profile (GRINPAD_PROFILE) records the
+// times. Exits with 1 when the program shows no painted window or a page did not turn.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -39,7 +39,10 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(1000);
         HWND tabs = FindTabControl(main);
         for (int i = 2; i < argc && tabs; ++i) {
-            TurnPage(tabs, _wtoi(argv[i]));
+            if (!TurnPage(tabs, _wtoi(argv[i]))) {
+                std::fprintf(stderr, "page %ls could not be turned to\n", argv[i]);
+                result = 1;
+            }
             if (!WaitPainted(pi.dwProcessId)) result = 1;
             Sleep(1000);
         }

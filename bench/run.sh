@@ -11,8 +11,10 @@
 # with the medians of each program and the median of the pairwise ratios (the About page's
 # share also with its range), then "retries: grinpad=N baseline=M".
 #
-# No figure is judged here. The run fails when a program gets no window or a figure is
-# missing; a start that got no window is measured once more only when Wine's own log says
+# No figure is judged here. The run fails when a program gets no window, ends before the
+# measuring program ends it, or a figure is missing (a processor figure is the system's own
+# count for the program's process, never another counter in its place); a start that got no
+# window is measured once more only when Wine's own log says
 # that the session could not make windows (each such retry is counted per side and noted in
 # BUILD_DIR/artifacts/retries.log), and the run fails when Grinpad needed more retries than
 # the floor. Without root the Auto Update row cannot be measured (it needs a network
@@ -107,11 +109,12 @@ ticks_of() {
 # row named warmup is a start alone: no idle period and no About page, and nothing kept) and
 # writes the measuring program's errors, with
 # Wine's own diagnostics, to LOG. Under Wine, GetProcessTimes of another process does not
-# follow what the process uses after its start, so the idle and About figures also come from
-# the system's own count for the program's process, read at the measuring program's marks
-# (os_* fields).
+# follow what the process uses after its start, so the idle and About figures come from the
+# system's own count for the program's process, read at the measuring program's marks (os_*
+# fields). Fails when the measuring program fails (the program showed no window, or ended
+# by itself) or a count could not be read at a mark.
 measure_once() {
-    local row=$1 log=$2 name line result="" t0="" idle_os="" about_os="" hz periods=(--about --idle "$idle")
+    local row=$1 log=$2 name line result="" t0="" idle_os="" about_os="" hz status="" periods=(--about --idle "$idle")
     hz=$(getconf CLK_TCK)
     shift 2
     name=$1
@@ -130,9 +133,18 @@ measure_once() {
                 'BEGIN {printf "%.2f", t / hz / s * 100}')
             ;;
         startup_ms=*) result=$line ;;
+        "measuring program's exit status "*) status=${line##* } ;;
         esac
-    done < <(GRINPAD_WINEDEBUG=-all,err+winediag "${RUNNER:-$WINE_RUN}" "$MEASURE" "${periods[@]}" "$@" 2>"$log")
-    [ -n "$result" ] || return 1
+    done < <(GRINPAD_WINEDEBUG=-all,err+winediag "${RUNNER:-$WINE_RUN}" "$MEASURE" "${periods[@]}" "$@" 2>"$log" &&
+        echo "measuring program's exit status 0" || echo "measuring program's exit status $?")
+    if [ "$status" != 0 ] || [ -z "$result" ]; then
+        echo "the measuring program ended with status ${status:-unknown}" >>"$log"
+        return 1
+    fi
+    if [ "$row" != warmup ] && { [ -z "$idle_os" ] || [ -z "$about_os" ]; }; then
+        echo "the system's count of the program's processor time could not be read at a mark (idle: ${idle_os:-none}, About page: ${about_os:-none})" >>"$log"
+        return 1
+    fi
     [ -n "$idle_os" ] && result="$result os_idle_cpu_ms=$idle_os"
     [ -n "$about_os" ] && result="$result os_about_cpu_percent=$about_os"
     if [ "$row" = warmup ]; then
@@ -233,8 +245,9 @@ def fmt(v):
 def line(name, key, grinpad_row="grinpad", base_key=None, spread=False):
     g = [r[key] for r in rows.get(grinpad_row, []) if key in r]
     b = [r[base_key or key] for r in rows.get("baseline", []) if (base_key or key) in r]
-    if not g or not b:
-        missing.append(name)
+    # Every measurement gives the figure, or it is missing: none is left out.
+    if not g or not b or len(g) != len(rows[grinpad_row]) or len(b) != len(rows["baseline"]):
+        missing.append(f"{name} ({len(g)} of {len(rows.get(grinpad_row, []))} and {len(b)} of {len(rows.get('baseline', []))} measurements)")
         return
     ratios = [x / y for x, y in zip(g, b) if y > 0]
     ratio = statistics.median(ratios) if ratios else None
@@ -251,12 +264,10 @@ else:
     print("startup_ms_auto_update: not measured (it needs root, for a network namespace)")
 line("working_set_kib", "working_set_kib")
 line("private_kib", "private_kib")
-# The system's own count where there is one (see measure_once in the script), else the
-# measuring program's GetProcessTimes.
-def cpu_key(key):
-    return "os_" + key if all("os_" + key in r for rs in rows.values() for r in rs) else key
-line(f"idle_cpu_ms_{idle}s", cpu_key("idle_cpu_ms"))
-line(f"about_cpu_percent_{idle}s", cpu_key("about_cpu_percent"), spread=True)
+# The system's own count (see measure_once in the script); the measuring program's
+# GetProcessTimes stands still under Wine, so it never stands in.
+line(f"idle_cpu_ms_{idle}s", "os_idle_cpu_ms")
+line(f"about_cpu_percent_{idle}s", "os_about_cpu_percent", spread=True)
 exe, floor = int(exe), int(floor)
 print(f"exe_bytes: grinpad={exe} baseline={floor} ratio={exe / floor:.2f}")
 try:

@@ -29,9 +29,8 @@
 #
 # Some tests need root, for network namespaces. In continuous integration (CI set to anything
 # but "" or "false", as CI runners set it) or with --require-root, a run that is not root or
-# cannot make network namespaces fails at once, and a run in which a test labelled "root" was
-# skipped fails. Elsewhere such a run goes on without isolation, and those tests report
-# themselves skipped.
+# cannot make network namespaces fails at once, and a run in which any test was skipped fails.
+# Elsewhere such a run goes on without isolation, and those tests report themselves skipped.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -296,11 +295,11 @@ else
 fi
 if [ ${#skipped[@]} -gt 0 ]; then
     echo "skipped: ${skipped[*]}"
-    if [ "$require_root" = 1 ] && [ "$windows_built" = 1 ]; then
-        needs_root=$(ctest --preset windows -N -L root 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
-        for t in "${skipped[@]}"; do
-            if grep -qx "$t" <<<"$needs_root"; then failures+=("$t (label root) was skipped in a run that requires root"); fi
-        done
+    # A run that requires root has what every test needs (root, network namespaces, a
+    # loopback-only network with free ports), so no skip in it is explained by the machine:
+    # each one fails the run, whatever its label.
+    if [ "$require_root" = 1 ]; then
+        for t in "${skipped[@]}"; do failures+=("$t was skipped in a run that requires every test to run"); done
     fi
 fi
 if [ ${#failures[@]} -gt 0 ]; then

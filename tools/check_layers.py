@@ -4,9 +4,10 @@
     src/win/program -> src/win/controls -> src/win/services -> src/core
 
 A file may include headers of its own layer and of the layers below it, never of one above.
-Quoted includes are found by their file name (each layer is an include folder of its own, so
-a name stands for one header of the tree); a name that no layer holds (a system header, a
-header the build writes) is passed over. A header name held by two layers is an error too,
+Includes are found by their file name, written in quotes or in angle brackets alike (each
+layer is an include folder of its own, so a name stands for one header of the tree whichever
+way it is written); a name that no layer holds (a system header, a header the build writes)
+is passed over. A header name held by two layers is an error too,
 since an include of it would then depend on the order of the include folders. Inside a
 layer, no files may include each other in a circle (a header and its source count as one
 file: Controls.h with Controls.cpp), so that one of them can be understood without the other.
@@ -28,7 +29,13 @@ LAYERS = [
     ("program", "src/win/program"),
 ]
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cpp", ".inl")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+
+
+def included_name(line):
+    """The header an #include line names (as written, in quotes or angle brackets), or None."""
+    match = INCLUDE.match(line)
+    return match and (match.group(1) or match.group(2))
 
 
 def layer_files(root):
@@ -58,9 +65,9 @@ def circles(root, files, holder):
         targets = edges.setdefault(unit(path), set())
         with open(path, encoding="utf-8", errors="replace") as source:
             for line in source:
-                match = INCLUDE.match(line)
-                if match and os.path.basename(match.group(1)) in holder:
-                    target = unit(paths[os.path.basename(match.group(1))])
+                name = included_name(line)
+                if name and os.path.basename(name) in holder:
+                    target = unit(paths[os.path.basename(name)])
                     if target != unit(path):
                         targets.add(target)
     found, state, stack = [], {}, []
@@ -100,13 +107,13 @@ def main():
     for rank, name, path in files:
         with open(path, encoding="utf-8", errors="replace") as source:
             for number, line in enumerate(source, 1):
-                match = INCLUDE.match(line)
-                if not match:
+                header = included_name(line)
+                if not header:
                     continue
                 includes += 1
-                included = os.path.basename(match.group(1))
+                included = os.path.basename(header)
                 if included in holder and holder[included][0] > rank:
-                    problems.append(f"{os.path.relpath(path, root)}:{number}: includes {match.group(1)} "
+                    problems.append(f"{os.path.relpath(path, root)}:{number}: includes {header} "
                                     f"({holder[included][1]}) from layer {name}")
     problems += circles(root, files, holder)
     for problem in problems:

@@ -18,15 +18,20 @@
 # not on what the program's sources say: the cross build compiles with -Werror=date-time and
 # maps its source and build folders out of __FILE__ and debug paths (see
 # cmake/toolchain-mingw64.cmake), so no source can make the output depend on the time or the
-# folder. The fingerprint is the SHA-256 of those inputs (--inputs prints them):
+# folder. One program of the build runs during the build: the texts' encipherer, built from
+# tools/encipher-host and a few files of the core by the build machine's compiler (with the
+# same flags), writes a header that is compiled into the program. What it writes depends on
+# what those files do when it runs (a random number, the time, the folder it runs in), which
+# no flag can hold, so those files are inputs. The fingerprint is the SHA-256 of the inputs
+# (--inputs prints them):
 #   - the toolchain's identity: what the mingw-w64 gcc, g++, windres, ld and dlltool, makensis,
 #     cmake, ninja and the build machine's c++ (which builds the texts' encipherer) print as
 #     their versions, and the Debian package versions of the cross toolchain, its run-time
 #     libraries and headers, and NSIS;
 #   - the environment variables that CMake takes compiler flags from (CFLAGS and the like);
 #   - every CMakeLists.txt and *.cmake file, everything under cmake/ and resources/ and
-#     installer/, CMakePresets.json, the texts' encipherer (tools/encipher-host) and this
-#     script.
+#     installer/, CMakePresets.json, the texts' encipherer (tools/encipher-host) with the
+#     files of the core it is built from (encipher_core_files) and this script.
 # With --record a passing check writes a record of its fingerprint outside the working tree,
 # in ${XDG_CACHE_HOME:-$HOME/.cache}/grinpad/reproducible/FINGERPRINT, and a failing one
 # removes it. --verified prints "FINGERPRINT DATE" and exits with 0 when the inputs as they
@@ -65,6 +70,28 @@ source_files() {
     fi
 }
 
+# The portable core's files that the texts' encipherer is built from, one a line: the sources
+# that tools/encipher-host/CMakeLists.txt names (${GRINPAD_CORE_DIR}/NAME.cpp), and every
+# header of the core that they or the encipherer's own sources include, followed through the
+# headers' own includes.
+encipher_core_files() {
+    local core=src/core todo=() seen=" " f name
+    while IFS= read -r name; do todo+=("$core/$name"); done < <(
+        grep -o '\${GRINPAD_CORE_DIR}/[A-Za-z0-9_.-]*\.cpp' "$root/tools/encipher-host/CMakeLists.txt" | sed 's|.*/||')
+    for f in "$root"/tools/encipher-host/*.cpp; do todo+=("${f#"$root"/}"); done
+    while [ ${#todo[@]} -gt 0 ]; do
+        f=${todo[0]}
+        todo=("${todo[@]:1}")
+        case $seen in *" $f "*) continue ;; esac
+        seen+="$f "
+        [ -f "$root/$f" ] || continue
+        case $f in "$core"/*) echo "$f" ;; esac
+        while IFS= read -r name; do
+            [ -f "$root/$core/$name" ] && todo+=("$core/$name")
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$root/$f")
+    done
+}
+
 # What the fingerprint is made of (see the top of this file), one item a line.
 fingerprint_inputs() {
     local prefix tool f
@@ -88,12 +115,15 @@ fingerprint_inputs() {
     for f in CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS; do
         echo "environment $f: ${!f-(not set)}"
     done
+    local encipher_core
+    mapfile -t encipher_core < <(encipher_core_files)
     source_files ':(glob)**/CMakeLists.txt' ':(glob)**/*.cmake' CMakePresets.json cmake resources installer \
-        tools/encipher-host tools/check_reproducible.sh | while IFS= read -r -d '' f; do
+        tools/encipher-host tools/check_reproducible.sh "${encipher_core[@]}" | while IFS= read -r -d '' f; do
         case $f in
         CMakeLists.txt | */CMakeLists.txt | *.cmake | CMakePresets.json | cmake/* | resources/* | installer/* | \
             tools/encipher-host/* | tools/check_reproducible.sh)
             printf '%s\0' "$f" ;;
+        *) if printf '%s\n' "${encipher_core[@]}" | grep -qxF -- "$f"; then printf '%s\0' "$f"; fi ;;
         esac
     done | (cd "$root" && xargs -0 -r sha256sum --) | sed 's/^\\\?\([0-9a-f]*\)  /file \1 /' | LC_ALL=C sort -k3
 }

@@ -156,6 +156,39 @@ THotKeyProblem CheckHotKey(THotKeyChord chord) {
     return THotKeyProblem::None;
 }
 
+THotKeyProblem CheckStoredHotKey(std::uint32_t stored) {
+    // A number with bits outside the form decodes as no chord.
+    return CheckHotKey(DecodeHotKey(stored));
+}
+
+bool IsExtendedKey(unsigned key) {
+    switch (key) {
+        case 0x03:  // Break (Ctrl+Pause)
+        case VkPrior:
+        case VkNext:
+        case VkEnd:
+        case VkHome:
+        case VkLeft:
+        case VkUp:
+        case VkRight:
+        case VkDown:
+        case VkSnapshot:
+        case VkInsert:
+        case VkDelete:
+        case VkLWin:
+        case VkRWin:
+        case VkApps:
+        case VkDivide:
+        case VkNumLock:
+        case 0xA3:  // right Ctrl
+        case VkRMenu:
+            return true;
+        default:
+            // The browser, volume, media and launch keys.
+            return key >= 0xA6 && key <= 0xB7;
+    }
+}
+
 std::string HotKeyText(THotKeyChord chord, std::string_view keyName) {
     std::string text;
     if (chord.Modifiers & ModCtrl) text += "Ctrl+";
@@ -249,6 +282,10 @@ std::string TargetName(std::string_view caption) {
 std::string SummonStatusText(int index, std::string_view targetCaption, TInsertAs as) {
     if (!IsEmoticonIndex(index)) return {};
     return "Enter types " + HandedOverName(index, as) + " into " + IntoTarget(targetCaption);
+}
+
+std::string SummonBehindStatusText(std::string_view targetCaption) {
+    return "Grinpad is not in front: click it to type into " + IntoTarget(targetCaption);
 }
 
 std::string TypedStatusText(int index, std::string_view targetCaption, TInsertAs as) {

@@ -50,6 +50,14 @@ enum class THotKeyProblem {
 };
 
 THotKeyProblem CheckHotKey(THotKeyChord chord);
+// The same rule for a stored number, on all its bits: bits outside the stored form make it no
+// chord (NoKey), and the Windows key counts as it does in a chord.
+THotKeyProblem CheckStoredHotKey(std::uint32_t stored);
+
+// Keys whose scan code comes with the extended prefix (Home, the arrows, Insert, Delete, the
+// keypad's divide key...): without it the same scan code names a keypad key (Home is the
+// keypad's 7), so a key name looked up from the scan code needs to know.
+bool IsExtendedKey(unsigned key);
 
 // "Ctrl+Alt+F11". `keyName` names the key instead of the built-in name when not empty (the
 // keyboard layout's own name of a punctuation key).
@@ -70,6 +78,9 @@ std::string TargetName(std::string_view caption);
 // While Grinpad is summoned: "Enter types (smile) into Notepad" ("Enter types the (smile)
 // emoji into Notepad" when the emoji is handed over).
 std::string SummonStatusText(int index, std::string_view targetCaption, TInsertAs as = TInsertAs::Code);
+// The summon showed Grinpad, but Windows kept the keyboard with another window (it refused the
+// switch to the front): "Grinpad is not in front: click it to type into Notepad".
+std::string SummonBehindStatusText(std::string_view targetCaption);
 // After Enter: the code (or the emoji) reached the target as typed text.
 std::string TypedStatusText(int index, std::string_view targetCaption, TInsertAs as = TInsertAs::Code);
 

@@ -75,6 +75,30 @@ TEST(HotKeyTest, StoredFormRoundTripsAndRefusesStrayBits) {
     }
 }
 
+TEST(HotKeyTest, AStoredNumberIsJudgedOnAllItsBits) {
+    const struct {
+        std::uint32_t stored;
+        THotKeyProblem problem;
+    } cases[] = {
+        {0x67A, THotKeyProblem::None},       {0x0010067A, THotKeyProblem::NoKey},  // a chord of the form, with a stray
+                                                                                   // bit above it
+        {0x87A, THotKeyProblem::WindowsKey},                                       // Win+F11
+        {0xE7A, THotKeyProblem::WindowsKey},  // Win+Ctrl+Shift+F11: the Windows key is not dropped
+        {0x645, THotKeyProblem::None},       {0x245, THotKeyProblem::FewModifiers}, {0, THotKeyProblem::NoKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(CheckStoredHotKey(c.stored), c.problem);
+    }
+}
+
+TEST(HotKeyTest, ExtendedKeysAreTheOnesWhoseScanCodeIsAlsoAKeypadKey) {
+    for (unsigned key : {VkHome, VkNext, VkDelete, 0x25u, 0x28u, 0x2Du, 0x6Fu, 0x90u, 0x5Bu, 0xADu})
+        EXPECT_TRUE(IsExtendedKey(key)) << key;
+    for (unsigned key : {VkF11, VkNumpad7, unsigned{'E'}, VkSpace, VkEscape, VkTab, VkOem1, 0x6Au, 0x13u})
+        EXPECT_FALSE(IsExtendedKey(key)) << key;
+}
+
 TEST(HotKeyTest, KeyNamesOfTheLayoutReplaceTheBuiltInOnes) {
     EXPECT_EQ(HotKeyText({ModCtrl | ModShift, 0xBA}, "\xC3\x9C"), "Ctrl+Shift+\xC3\x9C");  // Ü on a German layout
     EXPECT_EQ(HotKeyInUseText(DefaultHotKey), "Ctrl+Shift+F11 is in use by another program");
@@ -129,6 +153,8 @@ TEST(HotKeyTest, StatusTextsNameTheCodeAndTheTarget) {
     EXPECT_EQ(SummonStatusText(-1, "Untitled - Notepad"), "");
     EXPECT_EQ(SummonStatusText(114, "Untitled - Notepad"), "");
     EXPECT_EQ(TypedStatusText(5, "Untitled - Notepad"), "Typed (wink) into Notepad");
+    EXPECT_EQ(SummonBehindStatusText("Untitled - Notepad"), "Grinpad is not in front: click it to type into Notepad");
+    EXPECT_EQ(SummonBehindStatusText(""), "Grinpad is not in front: click it to type into the window you came from");
     EXPECT_EQ(TypeFailedStatusText(5, "Untitled - Notepad", TTypeFailure::TargetGone, true),
               "The window you came from is gone: copied (wink) to the clipboard");
     EXPECT_EQ(TypeFailedStatusText(5, "Admin - Registry Editor", TTypeFailure::TargetRefused, true),

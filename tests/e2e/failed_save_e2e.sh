@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saving fails as the program ends (the proxy password cannot be protected because the
 # system's cryptography provider is unavailable): the error is shown, the program still
-# ends, and a later start shows its window like any other.
+# ends, with exit code 0, and a later start shows its window like any other.
 #   failed_save_e2e.sh WINE_RUN GRINPAD_EXE WINTOOL_EXE BUILD_DIR
 set -euo pipefail
 WINE_RUN=$1
@@ -12,8 +12,9 @@ BUILD_DIR=$4
 e2e_session
 e2e_display
 
+work=$(mktemp -d "$BUILD_DIR/failed-save-e2e.XXXXXX")
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; e2e_reset_settings; }
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; e2e_reset_settings; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -30,15 +31,6 @@ answer() {
     return 1
 }
 
-# Waits until the process behind PID has ended.
-wait_ended() {
-    for _ in $(seq 1 100); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.2
-    done
-    return 1
-}
-
 # Closes the running window through its close question.
 close_window() {
     "$WINE_RUN" "$WINTOOL" close "Grinpad " || fail "no window to close"
@@ -49,22 +41,22 @@ e2e_reset_settings
 e2e_set_options StartIconized=0 AutoUpdate=0 AlwaysOnTop=0 AutoRun=0 HideOnMinimize=1 UseProxy=1
 
 # 1. A copy without the cryptography provider: the password cannot be protected on the way out.
-GRINPAD_EXTRA_DLLOVERRIDES="rsaenh=d" "$WINE_RUN" "$EXE" &
+GRINPAD_EXTRA_DLLOVERRIDES="rsaenh=d" "$WINE_RUN" "$EXE" >"$work/first.out" 2>&1 &
 pid=$!
 pids+=("$pid")
 e2e_wait_window "Grinpad " visible >/dev/null || fail "the first copy showed no window"
 close_window
 text=$(answer Grinpad 1) || fail "the failed save was not reported"
 [ "$text" = 'Failed to set data for value "ProxyPass"' ] || fail "unexpected error text: $text"
-wait_ended "$pid" || fail "the program lives on after the failed save"
+e2e_ended_cleanly "$pid" "$work/first.out" 20 || { cat "$work/first.out" >&2; fail "after the failed save: $E2E_EXIT_WHY"; }
 echo "failed save: reported, and the program ended"
 
 # 2. A later start is a first copy again: it shows its window instead of notifying a dead one.
-"$WINE_RUN" "$EXE" &
+"$WINE_RUN" "$EXE" >"$work/later.out" 2>&1 &
 pid=$!
 pids+=("$pid")
 e2e_wait_window "Grinpad " visible >/dev/null || fail "a later start showed no window"
 close_window
-wait_ended "$pid" || fail "the later copy did not end after its close"
+e2e_ended_cleanly "$pid" "$work/later.out" 20 || { cat "$work/later.out" >&2; fail "the later copy, after its close: $E2E_EXIT_WHY"; }
 echo "later start: window shown"
 echo "failed save at exit: 2 passed, 0 failed"

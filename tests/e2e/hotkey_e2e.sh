@@ -3,10 +3,18 @@
 # the caret in its text; the chord is pressed with real key events (xdotool in the test's X
 # display); "wi" and Enter type "(wink)" into Notepad, read back through WM_GETTEXT of its
 # edit control, with Grinpad back in the tray and the clipboard's sequence number unchanged.
-# Then the chord and Esc: back to Notepad, nothing typed. Then, with InsertAs stored as 1, the
-# chord types emoji into Notepad: whew (joined by a zero-width joiner) and heart (with its
-# variation selector), read back as exact UTF-16 units, the clipboard again untouched. Last, a
-# chord that another program holds first: Grinpad says so, starts, and works without it.
+# Then the chord and Esc: back to Notepad, nothing typed. Enter held for a second: one
+# "(wink)", no line break. Notepad on top of all: Grinpad comes up above it, and goes back to
+# not being on top. Then a program of the tests' own that logs every key and character it
+# gets with the modifier keys it sees held: the chord still held while Enter is pressed, and
+# a double click with Shift held, each type "(wink)" as plain characters and nothing else.
+# Then, with InsertAs stored as 1, the chord types emoji into Notepad: whew (joined by a
+# zero-width joiner) and heart (with its variation selector), read back as exact UTF-16 units,
+# the clipboard again untouched. Last, a chord that another program holds first: Grinpad says
+# so, starts, and works without it.
+# Each Grinpad ends through its close question, with exit code 0. That nothing was typed and
+# the clipboard was not touched after Esc is judged once Grinpad's own waits are over, and
+# again once it has ended.
 #
 #   hotkey_e2e.sh WINE_RUN GRINPAD_EXE HOTKEYPROBE_EXE WINTOOL_EXE CLIPTEXT_EXE BUILD_DIR
 #
@@ -48,7 +56,7 @@ trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 probe() { { "$wine_run" "$probe_exe" "$@" 2>/dev/null || true; } | tr -d '\r'; }
 # wintool info's first line for the title, or nothing while there is no such window.
 info() { { "$wine_run" "$wintool_exe" info "$1" 2>/dev/null || true; } | tr -d '\r' | head -n 1; }
-clipboard() { { "$wine_run" "$cliptext_exe" 2>/dev/null || true; } | tr -d '\r'; }
+clipboard() { e2e_cliptext "$cliptext_exe" || true; }
 shot() { import -window root -display "$DISPLAY" "$artifacts/$1" 2>/dev/null || echo "note: no screenshot $1" >&2; }
 
 # Waits up to 15 s until the command prints exactly the text; fails with what it printed.
@@ -109,7 +117,8 @@ e2e_start_windowed "$notepad_title" "$work/notepad.out" notepad.exe
 pids+=("$E2E_PID")
 e2e_wait_window "$notepad_title" visible >/dev/null || fail "Notepad did not open"
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
 grinpad_shown 0
 sleep 1
@@ -141,19 +150,102 @@ grinpad_shown 0
 expect_output "$notepad_title" "window in front" probe foreground
 expect_output "(wink)" "Notepad's text" probe edittext "$notepad_title"
 expect_output "$sequence" "clipboard sequence number" probe clipseq
-close_grinpad
+# Nothing comes later either: looked at again once Grinpad's own waits are over (it waits up
+# to a second for a window to come to the front) and it answers (its status bar is read
+# through its own thread), and once more after it has ended.
+sleep 2
+probe status Grinpad >/dev/null
+expect_output "(wink)" "Notepad's text, two seconds after Esc" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number, two seconds after Esc" probe clipseq
 
-# 3. InsertAs stored as 1: the chord, "wh", Enter types whew's emoji after "(wink)"; the chord,
+# 3. The chord, then Enter held for a second (the X server repeats it): all of the press
+# stays with Grinpad, which types on its release. Notepad gets "(wink)" and no line break.
+# (Under Wine the repeats and the release of a key pressed before the switch to Notepad do
+# not follow the switch, so only the in-process tests see a press that goes astray.)
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+xdotool keydown Return
+sleep 1
+xdotool keyup Return
+grinpad_shown 0
+expect_output "(wink)(wink)" "Notepad's text" probe edittext "$notepad_title"
+
+# 4. Notepad on top of all windows: the summoned Grinpad shows above it, on top itself for
+# the summon only, and is not on top afterwards (Always On Top is off).
+topmost_flag() { local line; line=$(info Grinpad); set -- $line; echo "${5:-}"; }
+probe topmost "$notepad_title" 1 >/dev/null
+[ "$(topmost_flag)" = 0 ] || fail "Grinpad is on top before the summon"
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+expect_output above "Grinpad's place against the topmost Notepad" probe above Grinpad "$notepad_title"
+[ "$(topmost_flag)" = 1 ] || fail "the summoned Grinpad is not on top"
+shot hotkey-over-topmost.png
+xdotool key Escape
+grinpad_shown 0
+expect_output "$notepad_title" "window in front" probe foreground
+[ "$(topmost_flag)" = 0 ] || fail "Grinpad stayed on top after the summon"
+probe topmost "$notepad_title" 0 >/dev/null
+
+# 5. A program that logs what it receives: the chord's Ctrl and Shift still held while Enter
+# is pressed, then a double click on "wink" with Shift held. Each time the program gets the
+# six characters of "(wink)" with no modifier held, and no Enter.
+target_title="Typing target"
+"$wine_run" "$probe_exe" target "$target_title" plain "$work/target.log" </dev/null >/dev/null 2>&1 &
+pids+=($!)
+e2e_wait_window "$target_title" visible >/dev/null || fail "the typing target did not open"
+sleep 0.5
+click_into "$target_title"
+expect_output "$target_title" "window in front" probe foreground
+wink_chars="char 0028 -
+char 0077 -
+char 0069 -
+char 006E -
+char 006B -
+char 0029 -"
+received() { grep -E '^char | 0D ' "$work/target.log" 2>/dev/null || true; }
+xdotool keydown ctrl shift F11
+xdotool keyup F11
+grinpad_shown 1
+xdotool key Return
+sleep 0.5
+[ -z "$(grep '^char ' "$work/target.log")" ] || fail "typed while Ctrl and Shift were held: $(received)"
+xdotool keyup shift ctrl
+grinpad_shown 0
+expect_output "$wink_chars" "what the target received" received
+# The board's "wink" cell (the sixth of the first row) on the desktop's X window.
+xdotool key --clearmodifiers "$chord"
+grinpad_shown 1
+board=$("$wine_run" "$wintool_exe" board Grinpad 2>/dev/null | tr -d '\r')
+[ -n "$board" ] || fail "no board on screen"
+set -- $board
+desktop=$(e2e_desktop_window || true)
+[ -n "$desktop" ] || fail "no Wine desktop window"
+eval "$(xdotool getwindowgeometry --shell "$desktop")"
+xdotool mousemove $((X + $1 + 5 * 25 + 12)) $((Y + $2 + 12))
+xdotool keydown shift
+xdotool click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool keyup shift
+grinpad_shown 0
+expect_output "$wink_chars"$'\n'"$wink_chars" "what the target received" received
+"$wine_run" "$wintool_exe" close "$target_title" >/dev/null 2>&1 || true
+close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad.out" || fail "Grinpad did not end cleanly after its close: $E2E_EXIT_WHY"
+expect_output "(wink)(wink)" "Notepad's text, after Grinpad ended" probe edittext "$notepad_title"
+expect_output "$sequence" "clipboard sequence number, after Grinpad ended" probe clipseq
+
+# 6. InsertAs stored as 1: the chord, "wh", Enter types whew's emoji after "(wink)(wink)"; the chord,
 # "hea", Enter types heart's.
 e2e_set_options InsertAs=1 || fail "could not set InsertAs"
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-emoji.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
 grinpad_shown 0
 sleep 1
 click_into "$notepad_title"
 expect_output "$notepad_title" "window in front" probe foreground
-wink_units="0028 0077 0069 006E 006B 0029"
+wink_units="0028 0077 0069 006E 006B 0029 0028 0077 0069 006E 006B 0029"
 xdotool key --clearmodifiers "$chord"
 grinpad_shown 1
 xdotool type --delay 150 wh
@@ -175,8 +267,9 @@ grinpad_shown 0
 expect_output "$sequence" "clipboard sequence number" probe clipseq
 shot hotkey-emoji.png
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad-emoji.out" || fail "the Grinpad with emoji did not end cleanly after its close: $E2E_EXIT_WHY"
 
-# 4. Another program holds the chord first: Grinpad says so, and works without it.
+# 7. Another program holds the chord first: Grinpad says so, and works without it.
 "$wine_run" "$probe_exe" hold 6 122 120 "$work/holder.log" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 75); do grep -q . "$work/holder.log" 2>/dev/null && break; sleep 0.2; done
@@ -184,7 +277,8 @@ for _ in $(seq 1 75); do grep -q . "$work/holder.log" 2>/dev/null && break; slee
     fail "the holder could not take the chord: $(cat "$work/holder.log" 2>/dev/null)"
 e2e_set_options StartIconized=0 InsertAs=0
 "$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-2.out" 2>&1 &
-pids+=($!)
+grinpad_pid=$!
+pids+=("$grinpad_pid")
 grinpad_shown 1
 expect_output "Ctrl+Shift+F11 is in use by another program" "status bar" probe status Grinpad
 shot hotkey-in-use.png
@@ -210,4 +304,5 @@ for _ in $(seq 1 50); do grep -q HOTKEY "$work/holder.log" && break; sleep 0.2; 
 grep -q HOTKEY "$work/holder.log" || fail "the chord did not reach the program that holds it"
 grinpad_shown 1
 close_grinpad
+e2e_ended_cleanly "$grinpad_pid" "$work/grinpad-2.out" || fail "the second Grinpad did not end cleanly after its close: $E2E_EXIT_WHY"
 echo "PASS"

@@ -335,6 +335,7 @@ click Confirm "#6"
 e2e_wait_window "Grinpad Uninstall" visible >/dev/null || fail "the uninstaller did not start"
 wait_no_window "Grinpad $NEXT_VERSION" || fail "the program did not close after starting the uninstaller"
 installed_state=$(folder_state "$dir")
+uninstaller_pid=$("$WINE_RUN" "$WINTOOL" pid "Grinpad Uninstall" | tr -d '\r') || fail "no uninstaller process"
 hold_file "$win_dir\\Grinpad.exe"
 click "Grinpad Uninstall" "#1"
 text=
@@ -348,12 +349,14 @@ import -window root "$BUILD_DIR/artifacts/uninstall-stopped.png" 2>/dev/null || 
 "$WINE_RUN" "$PROBE" answer "Grinpad Uninstall" || fail "could not answer the uninstaller's message"
 release_file
 sleep 2
+"$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Uninstall" "#2" >/dev/null 2>&1 || "$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Uninstall" "#1" >/dev/null 2>&1 || true
+wait_no_window "Grinpad Uninstall" || fail "the stopped uninstaller could not be closed"
+# What it left is judged once its process has ended: then it can remove nothing more.
+"$WINE_RUN" "$WINTOOL" ended "$uninstaller_pid" 60 >/dev/null || fail "the stopped uninstaller's process did not end"
 [ "$(folder_state "$dir")" = "$installed_state" ] || fail "the stopped uninstaller removed files: $(ls "$dir")"
 check_entry "$NEXT_VERSION" "$win_dir"
 shortcut_names "$win_dir" || fail "the stopped uninstaller removed the shortcut"
 [ "$(reg_value "$RUN_KEY" Grinpad)" = "\"$win_dir\\Grinpad.exe\"" ] || fail "the stopped uninstaller removed the Run value"
-"$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Uninstall" "#2" >/dev/null 2>&1 || "$WINE_RUN" "$WINTOOL" clickcontrol "Grinpad Uninstall" "#1" >/dev/null 2>&1 || true
-wait_no_window "Grinpad Uninstall" || fail "the stopped uninstaller could not be closed"
 echo "uninstall with Grinpad.exe held open: names the file, stops, Grinpad stays installed"
 
 # A silent uninstall that finds a later file held: it removes nothing (not the program first),

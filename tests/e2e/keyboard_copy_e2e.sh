@@ -37,7 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-clipboard() { "$wine_run" "$cliptext_exe" 2>/dev/null | tr -d '\r'; }
+clipboard() { e2e_cliptext "$cliptext_exe"; }
 
 # Waits up to 10 s for the clipboard to hold the text in both formats.
 expect_clipboard() {
@@ -58,7 +58,7 @@ if "$wine_run" "$wintool_exe" board Grinpad >/dev/null 2>&1; then
 fi
 
 # Something else on the clipboard first, so the copy is seen to replace it.
-"$wine_run" "$cliptext_exe" set "before" >/dev/null 2>&1 || fail "could not fill the clipboard"
+e2e_cliptext "$cliptext_exe" set "before" >/dev/null || fail "could not fill the clipboard"
 [ "$(clipboard | head -n 1)" = "UNICODE before" ] || fail "the clipboard does not hold the text set"
 
 # Starts Grinpad and gives its window the X input focus, where keys go.

@@ -28,11 +28,64 @@ e2e_note_retry() {
     echo "note: retried $1; evidence: $2 (noted in $file)" >&2
 }
 
+# e2e_cliptext CLIPTEXT_EXE [set TEXT]: runs the tests' clipboard program (tests/e2e/cliptext)
+# and prints what it printed, without carriage returns; its exit status is its own. A wait of
+# its for the clipboard, which another window had open, is a retry: noted here with the
+# evidence it gives (e2e_note_retry).
+e2e_cliptext() {
+    local err out line rc=0
+    err=$(mktemp "${TMPDIR:-/tmp}/grinpad-cliptext.XXXXXX")
+    out=$("$WINE_RUN" "$@" 2>"$err") || rc=$?
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case $line in
+        "retried OpenClipboard "*) e2e_note_retry "cliptext's OpenClipboard" "$line" ;;
+        esac
+    done <"$err"
+    rm -f "$err"
+    printf '%s\n' "${out//$'\r'/}"
+    return "$rc"
+}
+
 # Wine's own words for "no window can be made in this session" (its desktop process or display
 # driver did not come up): the environment failed, not the program. Prints the first such line
 # of the log FILE; fails when there is none.
 e2e_wine_failed_evidence() {
     grep -m1 -E 'err:winediag:nodrv_CreateWindow|explorer process failed to start' "$1" 2>/dev/null
+}
+
+# Wine's own report of an unhandled exception in a program's output (FILE): prints its first
+# line; fails when there is none.
+e2e_wine_crash_evidence() {
+    grep -m1 -E '^wine: Unhandled |^Unhandled exception: ' "$1" 2>/dev/null | tr -d '\r'
+}
+
+# e2e_ended_cleanly PID LOG [SECONDS]: a program that this shell started in the background
+# (PID; its output, with Wine's own diagnostics, in LOG) and that is meant to end by itself now
+# ends within SECONDS (default 30) with exit code 0, and Wine reports no unhandled exception in
+# LOG: under Wine a program that crashed can still end with code 0 (seen here). Otherwise
+# fails, with the reason in E2E_EXIT_WHY. Call it in this shell, not in $(...), which could
+# not wait for the program.
+e2e_ended_cleanly() {
+    local pid=$1 log=$2 tries=$((${3:-30} * 5)) code=0 crash
+    E2E_EXIT_WHY=
+    while [ "$tries" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.2
+        tries=$((tries - 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        E2E_EXIT_WHY="it is still running after ${3:-30} s"
+        return 1
+    fi
+    wait "$pid" 2>/dev/null || code=$?
+    if [ "$code" != 0 ]; then
+        E2E_EXIT_WHY="it ended with exit code $code"
+    elif crash=$(e2e_wine_crash_evidence "$log"); then
+        E2E_EXIT_WHY="it crashed, exit code 0 all the same: $crash"
+    else
+        return 0
+    fi
+    return 1
 }
 
 # A test that needs root (network namespaces) ends here as skipped (exit status 77, which its
@@ -155,7 +208,8 @@ e2e_new_session() {
 }
 
 # e2e_start_windowed TITLE LOG EXE [ARGS...]: starts EXE in the background (its process id in
-# E2E_PID, its output with Wine's own diagnostics in LOG.1) and waits up to a minute for a window
+# E2E_PID, its output with Wine's own diagnostics in E2E_LOG, which is LOG.1, or LOG.2 after a
+# retry) and waits up to a minute for a window
 # whose title starts with TITLE. A start that gets no window fails, with the log shown; it is
 # made once more only when Wine's own log says that the session could not make windows at all
 # (and that retry is noted, see e2e_note_retry).
@@ -165,6 +219,7 @@ e2e_start_windowed() {
     for attempt in 1 2; do
         GRINPAD_WINEDEBUG="${GRINPAD_WINEDEBUG:--all},err+winediag" "$WINE_RUN" "$@" </dev/null >"$log.$attempt" 2>&1 &
         E2E_PID=$!
+        E2E_LOG=$log.$attempt
         # Two seconds at a time, to see between them whether the program is still there.
         for _ in $(seq 1 30); do
             "$WINE_RUN" "$WINTOOL" wait "$title" any 2 >/dev/null 2>&1 && return 0

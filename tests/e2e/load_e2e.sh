@@ -26,12 +26,14 @@ say() { echo "$*" | tee -a "$report"; }
 
 pid=
 later=()
+work=$(mktemp -d "$BUILD_DIR/load-e2e.XXXXXX")
 cleanup() {
     for p in "${later[@]}"; do kill "$p" 2>/dev/null || true; done
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
     # The tests after this one start from settings of their own.
     e2e_reset_settings
+    rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { say "FAIL: $*" >&2; exit 1; }
@@ -70,13 +72,16 @@ say "first copy hidden: $(counts)"
 
 start=$(date +%s)
 for i in $(seq 1 30); do
-    timeout 120 "$WINE_RUN" "$EXE" "burst $i" &
+    timeout 120 "$WINE_RUN" "$EXE" "burst $i" >"$work/burst-$i.out" 2>&1 &
     later+=($!)
 done
 launched=$(($(date +%s) - start))
 crashed=0
-for p in "${later[@]}"; do
-    if ! wait "$p"; then crashed=$((crashed + 1)); fi
+for i in "${!later[@]}"; do
+    # An exit code of 0 and no crash that Wine reported (a crash can end with 0 under Wine).
+    if ! wait "${later[$i]}" || e2e_wine_crash_evidence "$work/burst-$((i + 1)).out" >&2; then
+        crashed=$((crashed + 1))
+    fi
 done
 later=()
 say "burst: 30 starts launched in ${launched}s, all ended after $(($(date +%s) - start))s, $crashed with an error status"

@@ -19,6 +19,18 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 field() { echo "$1" | cut -d' ' -f"$2"; }
+# A second start: it hands its parameters to the running copy and ends by itself, with exit
+# code 0 and no crash that Wine reports (a crash can end with 0 under Wine).
+second_start() {
+    local log rc=0 crash
+    log=$(mktemp)
+    timeout 60 "$WINE_RUN" "$EXE" "$@" >"$log" 2>&1 || rc=$?
+    crash=$(e2e_wine_crash_evidence "$log") || crash=
+    cat "$log"
+    rm -f "$log"
+    [ "$rc" = 0 ] || fail "the second copy did not end cleanly (exit code $rc)"
+    [ -z "$crash" ] || fail "the second copy crashed (exit code 0 all the same): $crash"
+}
 count_windows() { "$WINE_RUN" "$WINTOOL" info "Grinpad " 2>/dev/null | tr -d '\r' | grep -c '^window' || true; }
 
 e2e_reset_settings
@@ -31,7 +43,7 @@ line=$(e2e_wait_window "Grinpad ") || fail "the first copy made no window"
 [ "$(field "$line" 2)" = 0 ] || fail "a start with StartIconized=1 showed the window: $line"
 
 # 2. A second start: it ends by itself, and the first window is shown in front.
-timeout 60 "$WINE_RUN" "$EXE" some parameters || fail "the second copy did not end cleanly ($?)"
+second_start some parameters
 line=$(e2e_wait_window "Grinpad " visible) || fail "the hidden window was not brought back"
 [ "$(field "$line" 3)" = 0 ] || fail "the window came back minimised: $line"
 for _ in $(seq 1 25); do
@@ -57,7 +69,7 @@ for _ in $(seq 1 50); do
 done
 [ "$(field "$line" 4)" = 0 ] || fail "the covering window did not take the front: $line"
 
-timeout 60 "$WINE_RUN" "$EXE" || fail "the second copy did not end cleanly ($?)"
+second_start
 for _ in $(seq 1 25); do
     line=$("$WINE_RUN" "$WINTOOL" info "Grinpad " | tr -d '\r' | head -n 1)
     [ "$(field "$line" 4)" = 1 ] && break

@@ -77,6 +77,7 @@ fail() {
     echo "main window texts: $(window_texts | tr '\n' '|')" >&2
     if [ -n "$gpid" ]; then
         if kill -0 "$gpid" 2>/dev/null; then echo "Grinpad is still running" >&2
+        elif [ -n "${E2E_EXIT_WHY:-}" ]; then echo "Grinpad: $E2E_EXIT_WHY" >&2
         else
             local code=0
             wait "$gpid" 2>/dev/null || code=$?
@@ -133,27 +134,24 @@ start_grinpad() {  # EXE AUTO_UPDATE
     GRINPAD_RECORD_FILE="$record_win" WINE_RUN=$trusting \
         e2e_start_windowed "Grinpad " "$work/grinpad-$(basename "$(dirname "$1")").log" "$1"
     gpid=$E2E_PID
+    glog=$E2E_LOG
 }
 
+# Waits until the running Grinpad has ended, as it is meant to (closed, or gone to start its
+# setup): with exit code 0 and no crash (else the reason is in E2E_EXIT_WHY).
 wait_gone() {
-    for _ in $(seq 1 150); do
-        if ! kill -0 "$gpid" 2>/dev/null; then
-            gpid=
-            # Wine finishes removing an ended program's tray icon a moment later; a program
-            # started within that moment fails to make its first window.
-            sleep 3
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
+    e2e_ended_cleanly "$gpid" "$glog" || return 1
+    gpid=
+    # Wine finishes removing an ended program's tray icon a moment later; a program started
+    # within that moment fails to make its first window.
+    sleep 3
 }
 
 close_grinpad() {
     "$WINE_RUN" "$WINTOOL" close "Grinpad " >/dev/null 2>&1 || fail "no window to close"
     e2e_wait_dialog Confirm >/dev/null || fail "no close question"
     "$WINE_RUN" "$WINTOOL" press Confirm Yes >/dev/null 2>&1 || fail "could not answer the close question"
-    wait_gone || fail "Grinpad did not end after closing"
+    wait_gone || fail "Grinpad did not end cleanly after closing: $E2E_EXIT_WHY"
 }
 
 # The command line the setup stand-in recorded, waiting up to about 10 s for it to start.
@@ -205,7 +203,7 @@ expect_refused() {  # CASE MESSAGE
 # and was started with /silent.
 expect_started() {  # CASE SETUP_ON_SERVER
     local cmdline folder
-    wait_gone || fail "$1: Grinpad did not end"
+    wait_gone || fail "$1: Grinpad did not end cleanly: $E2E_EXIT_WHY"
     cmdline=$(recorded_command_line) || fail "$1: the setup was not started"
     folder=$(private_folders)
     [ "$(echo "$folder" | wc -l)" = 1 ] && [ -n "$folder" ] || fail "$1: private folders: $folder"
@@ -291,7 +289,8 @@ write_info 1.0.0.115 setup-signed.exe
 "$WINE_RUN" "$WINTOOL" page "Grinpad " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
 "$WINE_RUN" "$WINTOOL" click "Grinpad " "Check Now" >/dev/null 2>&1 || fail "up to date: could not click Check Now"
 wait_label "Grinpad is up to date." || fail "up to date: label not found in: $(window_texts)"
-if "$WINE_RUN" "$WINTOOL" dialog Confirm >/dev/null 2>&1; then fail "up to date: a question was asked"; fi
+# No question, also not a moment after the label: watched for five seconds.
+if "$WINE_RUN" "$WINTOOL" dialog Confirm 5 >/dev/null 2>&1; then fail "up to date: a question was asked"; fi
 row "up to date" "\"Grinpad is up to date.\"" "nothing"
 
 write_info "$NEXT_VERSION" setup-signed.exe

@@ -199,6 +199,7 @@ done
 rm -rf "$temp_unix"/Grinpad-*
 WINE_RUN=$trusting e2e_start_windowed "Grinpad $OLD_VERSION " "$work/grinpad.log" "$dir/Grinpad.exe"
 gpid=$E2E_PID
+glog=$E2E_LOG
 
 # --- A setup of another publisher: refused, deleted; the old version goes on ------------------
 answer_yes "other publisher"
@@ -219,8 +220,7 @@ publish "$new_setup"
 "$WINE_RUN" "$WINTOOL" page "Grinpad $OLD_VERSION " 1 >/dev/null 2>&1 || fail "could not turn to the Tools page"
 "$WINE_RUN" "$WINTOOL" click "Grinpad $OLD_VERSION " "Check Now" >/dev/null 2>&1 || fail "could not click Check Now"
 answer_yes publisher
-for _ in $(seq 1 150); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$gpid" 2>/dev/null && fail "$OLD_VERSION did not end after Yes"
+e2e_ended_cleanly "$gpid" "$glog" || fail "$OLD_VERSION did not end cleanly after Yes: $E2E_EXIT_WHY"
 gpid=
 for _ in $(seq 1 300); do
     [ "$(installed_version)" = "$NEW_VERSION" ] && break

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "RemoteMemory.h"
+
 namespace grinpad::test {
 
 inline std::string Utf8(const std::wstring& text) {
@@ -142,9 +144,31 @@ inline HWND FindDescendantOfClass(HWND parent, const std::wstring& className, bo
 // The window's page control (its first tab control), or null.
 inline HWND FindTabControl(HWND parent) { return FindDescendantOfClass(parent, WC_TABCONTROLW); }
 
-// Turns the page control to page `index` as a click on its tab does: the tab control
-// notifies its parent, which shows the page.
-inline void TurnPage(HWND tabs, int index) { SendMessageW(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0); }
+// Turns the page control to page `index` with a click on its tab: the mouse's button
+// messages, posted to the tab control at the middle of the tab, which the program's own
+// message loop takes and dispatches as it does a user's click. (A page turned by a message
+// sent from this process, TCM_SETCURFOCUS, is turned inside that call instead; under Wine a
+// crash while handling such a message did not end the program.) Waits up to 10 s until the
+// tab control has that page current; false when it could not be clicked or has not turned
+// (the program is gone, say).
+inline bool TurnPage(HWND tabs, int index) {
+    TRemoteMemory memory(tabs, sizeof(RECT));
+    RECT tab{};
+    DWORD_PTR answer = 0;
+    if (!memory || !SendMessageTimeoutW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                                        reinterpret_cast<LPARAM>(memory.At(0)), SMTO_ABORTIFHUNG, 5000, &answer) ||
+        !answer || !memory.Read(0, &tab, sizeof(tab)))
+        return false;
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    if (!PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at) || !PostMessageW(tabs, WM_LBUTTONUP, 0, at)) return false;
+    for (int tries = 0; tries < 100; ++tries) {
+        DWORD_PTR current = 0;
+        if (!SendMessageTimeoutW(tabs, TCM_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &current)) return false;
+        if (static_cast<int>(current) == index) return true;
+        Sleep(100);
+    }
+    return false;
+}
 
 // Clicks a button as a user's click notifies its parent. The notice is posted, so a modal
 // loop the click starts does not hold up the caller. False when it could not be posted.

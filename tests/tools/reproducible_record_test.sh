@@ -4,9 +4,11 @@
 #     takes back the record it had;
 #  2. a recorded tree counts as verified (--verified) until one of the inputs changes: a table
 #     of changes, each made alone to a copy of this tree and taken back again, says for each
-#     whether the check must run again. Source files are no input (the toolchain file keeps
-#     them from making the output depend on the time or the folder), so a change there
-#     leaves the tree verified, and so does moving the whole tree to another folder;
+#     whether the check must run again. The program's source files are no input (the
+#     toolchain file keeps them from making the output depend on the time or the folder), so
+#     a change there leaves the tree verified, and so does moving the whole tree to another
+#     folder; the core's files that the texts' encipherer is built from are inputs (it runs
+#     during the build, and what it writes is compiled into the program);
 #  3. GRINPAD_REPRO=always asks for the check even when the inputs are verified.
 # The toolchain is made of stand-ins here: cmake "builds" by writing the two compared files
 # (the same bytes in every folder, or bytes naming the folder, for a build that is not
@@ -55,7 +57,7 @@ mkdir -p "$tree"
 (cd "$root" && find . \( -path ./build -o -path ./artifacts -o -path ./.git \) -prune -o -type f \
     \( -name CMakeLists.txt -o -name '*.cmake' -o -path './cmake/*' -o -path './resources/*' -o -path './installer/*' \
     -o -path './tools/encipher-host/*' -o -path ./tools/check_reproducible.sh -o -path ./CMakePresets.json \
-    -o -path ./README.md -o -path ./src/core/Cipher.cpp \) -print0 | tar --null -T - -cf -) | tar -xf - -C "$tree"
+    -o -path ./README.md -o -path './src/core/*' \) -print0 | tar --null -T - -cf -) | tar -xf - -C "$tree"
 git -C "$tree" init -q
 git -C "$tree" add -A
 git -C "$tree" -c user.name=test -c user.email=test@localhost commit -qm tree
@@ -100,7 +102,9 @@ the texts' encipherer;echo '// changed' >>tools/encipher-host/EncipherHost.cpp;r
 this check itself;echo '# changed' >>tools/check_reproducible.sh;runs
 the cross compiler's version;export STANDIN_GXX_VERSION=13-posix;runs
 compiler flags from the environment;export CXXFLAGS=-O0;runs
-a program source;echo '// changed' >>src/core/Cipher.cpp;skips
+a core source the encipherer is built from;echo '// changed' >>src/core/StoredTextsWriter.cpp;runs
+a core header the encipherer's sources include;echo '// changed' >>src/core/Errors.h;runs
+a program source;echo '// changed' >>src/core/EmoticonCodes.cpp;skips
 the README;echo changed >>README.md;skips
 EOF
 check --verified >/dev/null 2>&1 || fail "with every change taken back, the tree no longer counts as verified"
@@ -109,6 +113,15 @@ mkdir -p "$(dirname "$moved")"
 cp -a "$tree" "$moved"
 "$moved/tools/check_reproducible.sh" --verified >/dev/null 2>&1 || fail "the same tree in another folder does not count as verified"
 echo "inputs: each change of the table makes the check run again, or not, as expected"
+# The core's files among the inputs: those the encipherer is built from and what they include.
+# (Errors.h is reached only through Cipher.cpp's includes.)
+core_inputs=$(check --inputs | sed -n 's|^file [0-9a-f]* \(src/core/[^/]*\.[ch]p*\)$|\1|p' | tr '\n' ' ')
+for f in Cipher.cpp Cipher.h StoredTextsWriter.cpp StoredTextsWriter.h Errors.h; do
+    [[ " $core_inputs" == *" src/core/$f "* ]] || fail "src/core/$f is no input; the core's inputs: $core_inputs"
+done
+[ "$(tr ' ' '\n' <<<"$core_inputs" | grep -c '\.cpp$')" = 2 ] ||
+    fail "core sources the encipherer is not built from are inputs: $core_inputs"
+echo "inputs: the core's files that the encipherer is built from, and the headers they include"
 
 # --- 3. Forced.
 GRINPAD_REPRO=always check --verified >/dev/null 2>&1 && fail "GRINPAD_REPRO=always: the check was skipped"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include "Dialogs.h"
 #include "WinText.h"
 
@@ -149,6 +151,16 @@ std::wstring WinPath(const std::string& unixPath) {
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     return path;
+}
+
+RECT TabDisplayArea(HWND tabs) {
+    RECT area{};
+    GetClientRect(tabs, &area);
+    TabCtrl_AdjustRect(tabs, FALSE, &area);
+    RECT tab{};
+    EXPECT_TRUE(TabCtrl_GetItemRect(tabs, 0, &tab));
+    EXPECT_GE(area.top, tab.bottom) << "the display area reaches into the tabs";
+    return area;
 }
 
 }  // namespace grinpad::test

@@ -68,4 +68,9 @@ void WriteBytes(const std::string& key, const std::string& name, const std::vect
 // A path of the build tree as Windows sees it: under Wine, Linux paths are on drive Z:.
 std::wstring WinPath(const std::string& unixPath);
 
+// Where a tab control's pages belong, in its client coordinates, asked of the tab control
+// itself: its client area less its tabs and frame (TCM_ADJUSTRECT). Fails the calling test
+// when that area reaches into the tabs.
+RECT TabDisplayArea(HWND tabs);
+
 }  // namespace grinpad::test

@@ -181,6 +181,10 @@ hold_desktop() {
         return 0
     fi
     for attempt in 1 2 3; do
+        # Emptied here: the holder's own redirection empties the log only once its process
+        # runs, and until then the READY of the holder before (a session this one replaces)
+        # would be read as this one's, and the new holder stopped as one that never came up.
+        : >"$log"
         WINEDEBUG=-all,err+winediag "$(wine_cmd)" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
         for _ in $(seq 1 600); do

@@ -52,6 +52,14 @@ void ClearAnnotations(HWND hwnd) {
     }
 }
 
+// Overwrites a text's characters (its whole buffer) before it is emptied.
+template <typename Text>
+void WipeText(Text& text) {
+    text.resize(text.capacity());
+    SecureZeroMemory(text.data(), text.size() * sizeof(typename Text::value_type));
+    text.clear();
+}
+
 TShiftState ShiftFromKeys(WPARAM keys) {
     TShiftState s = 0;
     if (keys & MK_LBUTTON) s |= ssLeft;
@@ -252,7 +260,7 @@ void TControl::CreateWnd() {
         const bool container = (exStyle_ & WS_EX_CONTROLPARENT) != 0;
         style = tabOrder_ >= 0 && !container ? (style | WS_TABSTOP) : (style & ~static_cast<DWORD>(WS_TABSTOP));
     }
-    const std::wstring text = Widen(caption_);
+    std::wstring text = Widen(caption_);
     HWND parentWindow = parent_ ? parent_->handle_ : nullptr;
     if (!className_) {
         ControlWindowProcs::Register();
@@ -266,6 +274,11 @@ void TControl::CreateWnd() {
         Attach(hwnd);
         SetWindowSubclass(hwnd, &ControlWindowProcs::Sub, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
         subclassed_ = true;
+    }
+    if (secretCaption_) {
+        // The window holds it now: the object's copies go.
+        WipeText(text);
+        WipeText(caption_);
     }
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
     InitializeWnd();
@@ -613,10 +626,20 @@ std::string TControl::Caption() const {
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const int got = GetWindowTextW(handle_, text.data(), length + 1);
     text.resize(static_cast<size_t>(std::max(0, got)));
-    return Narrow(text);
+    std::string caption = Narrow(text);
+    if (secretCaption_) WipeText(text);
+    return caption;
 }
 
 void TControl::SetCaption(std::string_view caption) {
+    if (secretCaption_ && handle_) {
+        // Kept in the window alone; the object holds no copy.
+        std::wstring text = Widen(caption);
+        SetWindowTextW(handle_, text.c_str());
+        WipeText(text);
+        return;
+    }
+    if (secretCaption_) WipeText(caption_);
     caption_ = std::string(caption);
     if (handle_) SetWindowTextW(handle_, Widen(caption).c_str());
 }

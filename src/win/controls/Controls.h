@@ -182,6 +182,9 @@ protected:
     // Scales the whole subtree for the form's DPI: fonts, designed bounds, the kinds' own
     // metrics, then the alignment.
     void ApplyDpi();
+    // A caption that is a secret (a password edit's text): once the window exists it is kept
+    // there alone, and every copy the object makes on the way is wiped.
+    void SetSecretCaption() { secretCaption_ = true; }
     void DestroyHandle();
     // Makes the windows of the whole subtree that showing this control shows.
     void CreateChildHandles();
@@ -255,6 +258,7 @@ private:
     TControl* focusLabel_ = nullptr;
     TControl* labelFor_ = nullptr;  // the control this one names
     bool annotated_ = false;
+    bool secretCaption_ = false;
 };
 
 class TTrayIcon;
@@ -319,9 +323,22 @@ public:
     // was registered with its handle (the tray icon). Runs before OnDestroy.
     TNotifyEvent OnHandleDestroying;
     TShortCutEvent OnShortCut;
-    // The message loop asks this for every key going to a window of the form; true when
-    // OnShortCut took the key.
+    // A key released in a window of the form, before the window sees it.
+    TShortCutEvent OnShortCutRelease;
+    // The message loop asks this for every key going to a window of the form, pressed and
+    // released; true when OnShortCut (or OnShortCutRelease) took the key.
     bool IsShortCut(const MSG& msg);
+    // The control that has the keyboard focus while the form is active, or that gets it back
+    // when the form is next activated; null for none.
+    TControl* ActiveControl() const;
+    // Gives the control the focus now when the form is active, else when it is next activated.
+    void SetActiveControl(TControl* control);
+    // Puts the window above every other, topmost windows included, for a while, whatever its
+    // form style; EndRaise puts back what the form style says. A window that is not on top
+    // by its style is then left just below `below` when that is given (the window the user
+    // went to meanwhile), else at the top of the windows that are not on top.
+    void RaiseAboveTopmost();
+    void EndRaise(HWND below = nullptr);
     // A hotkey registered for the window was pressed: its id.
     std::function<void(int Id)> OnHotKey;
     // A window of another program became active: this program lost the activation.
@@ -507,6 +524,9 @@ public:
     void SetFontColor(COLORREF color);
     COLORREF FontColor() const { return color_; }
     void SetHandCursor(bool hand) { handCursor_ = hand; }
+    // Asks screen readers to read the caption shown now, politely: the label becomes a live
+    // region and reports a change of it.
+    void Announce();
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -517,6 +537,7 @@ protected:
 private:
     COLORREF color_ = CLR_INVALID;
     bool handCursor_ = false;
+    bool liveRegion_ = false;
 };
 
 class TEdit : public TControl {
@@ -532,7 +553,8 @@ private:
     bool password_;
 };
 
-// An edit with its caption label just above it.
+// An edit with its caption label just above it, which names it for screen readers. A
+// password edit keeps its text in its window alone once that is made.
 class TLabeledEdit : public TEdit {
 public:
     TLabeledEdit(TControl* parent, std::string_view label, bool password = false);
@@ -545,24 +567,36 @@ private:
     std::unique_ptr<TLabel> label_;
 };
 
+// How the hotkey control's value last changed.
+enum class THotKeyEdit {
+    ByProgram,  // SetHotKey
+    Typed,      // the user pressed keys in it: a whole chord, or (value 0) modifiers so far
+    Cleared,    // the user cleared it: Backspace or Delete pressed alone
+};
+
 // The common hotkey control: the user presses a chord and it shows it ("Ctrl + Alt + F11").
 // Its value is the control's own: the virtual-key code in the low byte and the HOTKEYF_
-// modifier flags in the high byte.
+// modifier flags in the high byte. While modifiers are being pressed it shows them and its
+// value is 0, as after Backspace or Delete; LastEdit tells the two apart.
 class THotKey : public TControl {
 public:
     explicit THotKey(TControl* parent);
     WORD HotKey() const { return hotKey_; }
     // Raises OnChange when the value changes, also when the program sets it.
     void SetHotKey(WORD hotKey);
+    THotKeyEdit LastEdit() const { return lastEdit_; }
     bool Focused() const;
     TNotifyEvent OnChange;
+    TNotifyEvent OnExit;  // the control lost the keyboard focus
 
 protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void InitializeWnd() override;
     void CommandNotify(WORD code) override;
 
 private:
     WORD hotKey_ = 0;
+    THotKeyEdit lastEdit_ = THotKeyEdit::ByProgram;
 };
 
 class TPageControl;

@@ -265,11 +265,48 @@ void TForm::Show() {
 void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
 bool TForm::IsShortCut(const MSG& msg) {
-    if (!OnShortCut || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return false;
+    const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    const TShortCutEvent& event = down ? OnShortCut : OnShortCutRelease;
+    if ((!down && !up) || !event) return false;
     if (!Handle() || (msg.hwnd != Handle() && !IsChild(Handle(), msg.hwnd))) return false;
     bool handled = false;
-    OnShortCut(static_cast<WORD>(msg.wParam), KeyboardShiftState(), handled);
+    event(static_cast<WORD>(msg.wParam), KeyboardShiftState(), handled);
     return handled;
+}
+
+TControl* TForm::ActiveControl() const {
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(Handle(), focus)) focus = lastFocus_;
+    if (!focus || !IsChild(Handle(), focus)) return nullptr;
+    return FromHandle(focus);
+}
+
+void TForm::SetActiveControl(TControl* control) {
+    HWND target = control ? control->Handle() : nullptr;
+    if (!target || !IsChild(Handle(), target)) return;
+    if (GetActiveWindow() == Handle())
+        ::SetFocus(target);
+    else
+        lastFocus_ = target;
+}
+
+void TForm::RaiseAboveTopmost() {
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::EndRaise(HWND below) {
+    HWND hwnd = Handle();
+    constexpr UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (formStyle_ == TFormStyle::fsSystemStayOnTop) {
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, flags);
+        return;
+    }
+    // Placed after a window that is not on top, a window stops being on top itself, and
+    // stays behind the window the user went to.
+    if (below && below != hwnd && IsWindow(below) && !(GetWindowLongPtrW(below, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        SetWindowPos(hwnd, below, 0, 0, 0, 0, flags);
+    if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
 }
 
 void TForm::Close() {

@@ -400,6 +400,15 @@ bool TLabel::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
     return false;
 }
 
+void TLabel::Announce() {
+    if (!Handle()) return;
+    if (!liveRegion_) {
+        AnnotateLiveRegion();
+        liveRegion_ = true;
+    }
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, Handle(), OBJID_CLIENT, CHILDID_SELF);
+}
+
 void TLabel::CommandNotify(WORD code) {
     if (code == STN_CLICKED && OnClick) OnClick(this);
 }
@@ -407,6 +416,7 @@ void TLabel::CommandNotify(WORD code) {
 TEdit::TEdit(TControl* parent, bool password) : TControl(parent), password_(password) {
     SetWindowClass(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
                    WS_EX_CLIENTEDGE);
+    if (password) SetSecretCaption();
 }
 
 void TEdit::InitializeWnd() {
@@ -414,7 +424,11 @@ void TEdit::InitializeWnd() {
 }
 
 TLabeledEdit::TLabeledEdit(TControl* parent, std::string_view label, bool password)
-    : TEdit(parent, password), label_(std::make_unique<TLabel>(parent, label)) {}
+    : TEdit(parent, password), label_(std::make_unique<TLabel>(parent, label)) {
+    // Windows names an edit by the label just before it in the window order: the label is
+    // kept there, and its caption is given as the edit's accessible name too.
+    SetFocusLabel(label_.get());
+}
 
 void TLabeledEdit::ApplyPosition() {
     TControl::ApplyPosition();
@@ -435,16 +449,41 @@ void THotKey::SetHotKey(WORD hotKey) {
     if (HandleAllocated()) SendMessageW(Handle(), HKM_SETHOTKEY, hotKey, 0);
     if (hotKey == hotKey_) return;
     hotKey_ = hotKey;
+    lastEdit_ = THotKeyEdit::ByProgram;
     if (OnChange) OnChange(this);
 }
 
 bool THotKey::Focused() const { return HandleAllocated() && GetFocus() == Handle(); }
+
+bool THotKey::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+    case WM_KEYDOWN:
+        // Backspace or Delete alone clears the control, as its "None" says; with a modifier
+        // they are keys of a chord.
+        if ((wParam == VK_BACK || wParam == VK_DELETE) && !(KeyboardShiftState() & (ssShift | ssCtrl | ssAlt))) {
+            result = DefaultHandling(msg, wParam, lParam);
+            SendMessageW(Handle(), HKM_SETHOTKEY, 0, 0);
+            hotKey_ = 0;
+            lastEdit_ = THotKeyEdit::Cleared;
+            if (OnChange) OnChange(this);
+            return true;
+        }
+        return false;
+    case WM_KILLFOCUS:
+        result = DefaultHandling(msg, wParam, lParam);
+        if (OnExit) OnExit(this);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void THotKey::CommandNotify(WORD code) {
     if (code != EN_CHANGE) return;
     const WORD now = LOWORD(SendMessageW(Handle(), HKM_GETHOTKEY, 0, 0));
     if (now == hotKey_) return;
     hotKey_ = now;
+    lastEdit_ = THotKeyEdit::Typed;
     if (OnChange) OnChange(this);
 }
 

@@ -334,10 +334,7 @@ void TFormMain::BindEvents() {
     };
     PaintBox->OnEnter = [this](TObject* s) { PaintBoxEnter(s); };
     PaintBox->OnExit = [this](TObject* s) { PaintBoxExit(s); };
-    PaintBox->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
-        HotKeyBoardKeyDown(s, key, shift);
-        if (key) PaintBoxKeyDown(s, key, shift);
-    };
+    PaintBox->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { PaintBoxKeyDown(s, key, shift); };
     PaintBox->OnKeyPress = [this](TObject* s, char32_t& key) { PaintBoxKeyPress(s, key); };
     PaintBox->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState shift, int x, int y) {
         PaintBoxMouseUp(s, b, shift, x, y);
@@ -347,6 +344,9 @@ void TFormMain::BindEvents() {
     OnShortCut = [this](WORD key, TShiftState shift, bool& handled) {
         HotKeyShortCut(key, shift, handled);
         if (!handled) FormShortCut(key, shift, handled);
+    };
+    OnShortCutRelease = [this](WORD key, TShiftState shift, bool& handled) {
+        HotKeyShortCutRelease(key, shift, handled);
     };
     PageControl->OnChange = [this](TObject* s) { PageControlChange(s); };
     LabelAbout->OnClick = [this](TObject* s) { LabelAboutClick(s); };
@@ -369,6 +369,7 @@ void TFormMain::BindEvents() {
     };
     CheckBoxUseHotKey->OnChange = [this](TObject* s) { CheckBoxUseHotKeyChange(s); };
     HotKeySummon->OnChange = [this](TObject* s) { HotKeySummonChange(s); };
+    HotKeySummon->OnExit = [this](TObject* s) { HotKeySummonExit(s); };
     RadioButtonInsertEmoji->OnChange = [this](TObject* s) { RadioButtonInsertEmojiChange(s); };
 }
 
@@ -756,10 +757,12 @@ void TFormMain::ListBoxToolsSelectionChange(TObject*) {
 }
 
 void TFormMain::ButtonSaveClick(TObject*) {
-    // The user stores what the window and the Tools page show, whatever a load left there.
+    // The user stores what the window and the Tools page show, whatever a load left there,
+    // the chord in use among them.
     FBoundsLoaded = true;
     FOptionsLoaded = true;
     FInsertAsKept.reset();
+    FHotKeyStored = FHotKeyValue;
     SaveSettings();
 }
 
@@ -914,14 +917,15 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
             const std::string_view name = settings::OptionValueName(option);
             OptionCheckBox(option).SetChecked(registry.ValueExists(name) ? registry.ReadBool(name) : settings::OptionDefault);
         }
-        // The chord first, then whether it is on: switching it on registers the chord shown.
+        // The chord first, then whether it is on: switching it on registers the chord. The
+        // number is kept as stored, all its bits, and judged as it is.
         const std::uint32_t chord = registry.ValueExists(settings::HotKeyValue)
                                         ? static_cast<std::uint32_t>(registry.ReadInteger(settings::HotKeyValue))
                                         : settings::HotKeyDefault;
-        HotKeySummon->SetHotKey(HotKeyControlValue(DecodeHotKey(chord)));
-        CheckBoxUseHotKey->SetChecked(registry.ValueExists(settings::UseHotKeyValue)
-                                          ? registry.ReadBool(settings::UseHotKeyValue)
-                                          : settings::UseHotKeyDefault);
+        FHotKeyStored = FHotKeyValue = chord;
+        HotKeySummon->SetHotKey(HotKeyControlValueOfStored(chord));
+        SetUseHotKeyLoaded(registry.ValueExists(settings::UseHotKeyValue) ? registry.ReadBool(settings::UseHotKeyValue)
+                                                                           : settings::UseHotKeyDefault);
         const std::uint32_t insertAs = registry.ValueExists(settings::InsertAsValue)
                                            ? static_cast<std::uint32_t>(registry.ReadInteger(settings::InsertAsValue))
                                            : settings::InsertAsDefault;
@@ -934,8 +938,9 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         EditProxyUser->SetText("");
         EditProxyPass->SetText("");
         for (settings::TOption option : settings::OptionDefaultsOrder) OptionCheckBox(option).SetChecked(settings::OptionDefault);
-        HotKeySummon->SetHotKey(HotKeyControlValue(DecodeHotKey(settings::HotKeyDefault)));
-        CheckBoxUseHotKey->SetChecked(settings::UseHotKeyDefault);
+        FHotKeyStored = FHotKeyValue = settings::HotKeyDefault;
+        HotKeySummon->SetHotKey(HotKeyControlValueOfStored(settings::HotKeyDefault));
+        SetUseHotKeyLoaded(settings::UseHotKeyDefault);
         ShowInsertAs(settings::InsertAsDefault);
     }
     registry.CloseKey();
@@ -980,8 +985,9 @@ void TFormMain::SaveSettings() {
         for (settings::TOption option : settings::OptionSaveOrder) {
             registry.WriteBool(settings::OptionValueName(option), OptionCheckBox(option).Checked());
         }
-        registry.WriteInteger(settings::HotKeyValue,
-                              static_cast<std::int32_t>(EncodeHotKey(ChordFromHotKeyControl(HotKeySummon->HotKey()))));
+        // The chord as stored: only Save stores another (what the field shows while a chord
+        // is being typed is never stored).
+        registry.WriteInteger(settings::HotKeyValue, static_cast<std::int32_t>(FHotKeyStored));
         registry.WriteBool(settings::UseHotKeyValue, CheckBoxUseHotKey->Checked());
         registry.WriteInteger(settings::InsertAsValue,
                               static_cast<std::int32_t>(FInsertAsKept.value_or(static_cast<std::uint32_t>(InsertAs()))));
@@ -1042,40 +1048,107 @@ void TFormMain::ShowAnnouncedStatus(const std::string& Text) {
     StatusBar->Announce();
 }
 
+std::string TFormMain::HotKeyStateText() const {
+    if (!CheckBoxUseHotKey->Checked()) return HotKeyOffText();
+    const THotKeyChord chord = DecodeHotKey(FHotKeyValue);
+    const std::string keyName = LayoutKeyName(chord.Key);
+    if (const THotKeyProblem problem = CheckStoredHotKey(FHotKeyValue); problem != THotKeyProblem::None)
+        return HotKeyProblemText(chord, problem, keyName);
+    if (!FSummonHotKey.Registered()) return HotKeyInUseText(chord, keyName);
+    return HotKeyReadyText(chord, keyName);
+}
+
+void TFormMain::SayHotKeyProblem(const std::string& Text) {
+    // Beside the field the label says it, and screen readers hear it from there; the status
+    // bar shows it too. Away from the field the status bar says it.
+    if (HotKeySummon->Focused()) {
+        FStatusShowsHover = false;
+        StatusBar->SetSimpleText(Text);
+        LabelHotKey->Announce();
+    } else {
+        ShowAnnouncedStatus(Text);
+    }
+}
+
 void TFormMain::ApplyHotKey() {
     FSummonHotKey.Unregister();
     const bool on = CheckBoxUseHotKey->Checked();
     HotKeySummon->SetEnabled(on);
-    if (!on) {
-        LabelHotKey->SetCaption(HotKeyOffText());
-        return;
-    }
-    const THotKeyChord chord = ChordFromHotKeyControl(HotKeySummon->HotKey());
-    const std::string keyName = LayoutKeyName(chord.Key);
-    if (const THotKeyProblem problem = CheckHotKey(chord); problem != THotKeyProblem::None) {
-        const std::string text = HotKeyProblemText(chord, problem, keyName);
-        LabelHotKey->SetCaption(text);
-        // While the user is pressing keys in the control the label answers; a stored chord
-        // that cannot be used is said in the status bar as well.
-        if (!HotKeySummon->Focused()) ShowAnnouncedStatus(text);
-        return;
-    }
-    if (!FSummonHotKey.Register(Handle(), SummonHotKeyId, chord)) {
-        // Grinpad goes on without it; the user may choose another chord here.
-        const std::string text = HotKeyInUseText(chord, keyName);
-        LabelHotKey->SetCaption(text);
-        ShowAnnouncedStatus(text);
-        return;
-    }
-    LabelHotKey->SetCaption(HotKeyReadyText(chord, keyName));
+    // Judged on all the stored bits: a chord with the Windows key is not registered without it.
+    if (on && CheckStoredHotKey(FHotKeyValue) == THotKeyProblem::None)
+        FSummonHotKey.Register(Handle(), SummonHotKeyId, DecodeHotKey(FHotKeyValue));
+    const std::string text = HotKeyStateText();
+    LabelHotKey->SetCaption(text);
+    // Grinpad goes on without it: a chord that cannot be used, or that another program holds,
+    // is said in the status bar as well.
+    if (on && !FSummonHotKey.Registered()) SayHotKeyProblem(text);
+}
+
+void TFormMain::SetUseHotKeyLoaded(bool on) {
+    // The check box's change handler applies the chord when the state changes; otherwise the
+    // chord just loaded is applied here.
+    const bool was = CheckBoxUseHotKey->Checked();
+    CheckBoxUseHotKey->SetChecked(on);
+    if (was == on) ApplyHotKey();
 }
 
 void TFormMain::CheckBoxUseHotKeyChange(TObject*) { ApplyHotKey(); }
 
-void TFormMain::HotKeySummonChange(TObject*) { ApplyHotKey(); }
+void TFormMain::HotKeySummonChange(TObject*) {
+    switch (HotKeySummon->LastEdit()) {
+    case THotKeyEdit::ByProgram: return;  // the program shows the chord it applies itself
+    case THotKeyEdit::Cleared:
+        // Backspace or Delete: no chord, and no hotkey, until another is pressed.
+        FHotKeyValue = 0;
+        ApplyHotKey();
+        return;
+    case THotKeyEdit::Typed: HotKeyChordTyped(ChordFromHotKeyControl(HotKeySummon->HotKey())); return;
+    }
+}
+
+void TFormMain::HotKeyChordTyped(THotKeyChord chord) {
+    // Modifiers alone (Shift on its way to Shift+Tab) are a chord still being typed: the
+    // chord in use stays, and nothing is said yet.
+    if (CheckHotKey(chord) == THotKeyProblem::NoKey) return;
+    const std::string keyName = LayoutKeyName(chord.Key);
+    std::string text;
+    if (const THotKeyProblem problem = CheckHotKey(chord); problem != THotKeyProblem::None)
+        text = HotKeyProblemText(chord, problem, keyName);
+    else if (!FSummonHotKey.Replace(Handle(), SummonHotKeyId, chord))
+        text = HotKeyInUseText(chord, keyName);
+    if (!text.empty()) {
+        // Refused: the chord in use stays registered, and the field shows it again once left.
+        LabelHotKey->SetCaption(text);
+        SayHotKeyProblem(text);
+        return;
+    }
+    FHotKeyValue = EncodeHotKey(chord);
+    LabelHotKey->SetCaption(HotKeyReadyText(chord, keyName));
+    LabelHotKey->Announce();
+}
+
+void TFormMain::HotKeySummonExit(TObject*) {
+    // The field shows the chord in use again (whatever was left half typed or refused in it),
+    // and the label says what became of it.
+    HotKeySummon->SetHotKey(HotKeyControlValueOfStored(FHotKeyValue));
+    LabelHotKey->SetCaption(HotKeyStateText());
+}
 
 void TFormMain::FormHotKey(int Id) {
     if (Id != SummonHotKeyId) return;
+    // One of Grinpad's own message boxes is open: it is what the user must answer, so it
+    // comes to the front, and nothing changes under it.
+    if (!IsWindowEnabled(Handle())) {
+        HWND box = GetLastActivePopup(Handle());
+        if (box && box != Handle()) SetForegroundWindow(box);
+        return;
+    }
+    // Inside the hotkey field the chord is what the user types there.
+    if (HotKeySummon->Focused()) {
+        HotKeySummon->SetHotKey(HotKeyControlValue(FSummonHotKey.Chord()));
+        HotKeyChordTyped(FSummonHotKey.Chord());
+        return;
+    }
     // The window in front is the target, unless it is Grinpad's own (or one of its boxes).
     HWND front = GetForegroundWindow();
     const bool own = front && (front == Handle() || GetAncestor(front, GA_ROOTOWNER) == Handle());
@@ -1083,7 +1156,12 @@ void TFormMain::FormHotKey(int Id) {
     case TChordAction::Summon:
         FHotKeyTarget = front;
         FHotKeyTargetCaption = WindowCaption(front);
+        FHotKeyFocus = ActiveControl() ? ActiveControl()->Handle() : nullptr;
+        FHotKeyChordModifiers = FSummonHotKey.Chord().Modifiers;
         ShowSummoned();
+        // Windows may refuse the switch to the front: Grinpad is then up behind the program
+        // that has the keyboard, and says so.
+        if (GetForegroundWindow() != Handle()) ShowAnnouncedStatus(SummonBehindStatusText(FHotKeyTargetCaption));
         break;
     case TChordAction::Return: ReturnFromHotKey(); break;
     case TChordAction::FocusOnly: ShowSummoned(); break;
@@ -1097,6 +1175,9 @@ void TFormMain::ShowSummoned() {
     if (!IsWindowVisible(Handle()) || IsIconic(Handle()))
         SetWindowState(look.Show == TWindowShow::Maximized ? TWindowState::wsMaximized : TWindowState::wsNormal);
     Show();
+    // Above every window for the summon, topmost ones too (a pinned window, Task Manager on
+    // top): the user picks a picture on sight. Its own on-top state comes back afterwards.
+    if (FHotKeySummon.Active()) RaiseAboveTopmost();
     if (PageControl->ActivePageIndex() != look.Page) {
         PageControl->SetActivePage(TabSheetMain.get());
         PageControlChange(PageControl.get());
@@ -1122,31 +1203,47 @@ void TFormMain::RestoreLook(const TWindowLook& look) {
     case TWindowShow::Normal:
     case TWindowShow::Maximized: break;  // stays on screen, behind the target (or above it, on top)
     }
+    // The control that had the focus has it again when the window is next activated.
+    const HWND focus = FHotKeyFocus;
+    FHotKeyFocus = nullptr;
+    if (focus && IsWindow(focus)) SetActiveControl(TControl::FromHandle(focus));
 }
 
 void TFormMain::ReturnFromHotKey() {
     if (!FHotKeySummon.Active()) return;
     const TWindowLook before = FHotKeySummon.End();
+    FSummonKeys.Reset();
     const HWND target = FHotKeyTarget;
     FHotKeyTarget = nullptr;
+    // Back to its own on-top state while still in front, so that the target comes above it.
+    EndRaise();
     // The target comes to the front first: hiding the active window would hand the
     // activation to whatever window is next.
     if (target && IsWindow(target)) BringToFront(target);
     RestoreLook(before);
+    ShowOrdinaryStatus();
 }
 
 void TFormMain::HotKeyTakenOver() {
     if (!FHotKeySummon.Active()) return;
     FHotKeySummon.Forget();
+    FSummonKeys.Reset();
     FHotKeyTarget = nullptr;
+    FHotKeyFocus = nullptr;
+    // Its own on-top state again, behind the window the user went to.
+    EndRaise(GetForegroundWindow());
+}
+
+void TFormMain::ShowOrdinaryStatus() {
+    FStatusShowsHover = false;
+    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current(), InsertAs()));
 }
 
 void TFormMain::FormDeactivate(TObject*) {
     // The user went to another program: the round trip ends, and Enter copies again.
     if (!FHotKeySummon.Active()) return;
     HotKeyTakenOver();
-    FStatusShowsHover = false;
-    StatusBar->SetSimpleText(HoverStatusText(FBoardKeyboard.Current(), InsertAs()));
+    ShowOrdinaryStatus();
 }
 
 void TFormMain::TypeIntoTarget(int Index) {
@@ -1169,7 +1266,9 @@ void TFormMain::TypeIntoTarget(int Index) {
         fallBack(TTypeFailure::TargetRefused);
         return;
     }
+    const unsigned chordModifiers = FHotKeyChordModifiers;
     ReturnFromHotKey();
+    if (GetForegroundWindow() == GetAncestor(target, GA_ROOT)) SendModifierRelease(chordModifiers);
     if (GetForegroundWindow() == GetAncestor(target, GA_ROOT) && SendTypedText(Widen(CopiedText(Index, as)))) {
         FStatusShowsHover = false;
         StatusBar->SetSimpleText(TypedStatusText(Index, caption, as));
@@ -1182,20 +1281,14 @@ void TFormMain::TypeIntoTarget(int Index) {
     fallBack(TTypeFailure::TargetRefused);
 }
 
-void TFormMain::HotKeyBoardKeyDown(TObject*, WORD& Key, TShiftState Shift) {
-    // Enter alone types into the program the chord came from; with Ctrl it still copies.
-    if (Key != VK_RETURN || (Shift & (ssCtrl | ssAlt | ssShift)) || !FHotKeySummon.Active()) return;
-    TypeIntoTarget(FBoardKeyboard.Current());
-    Key = 0;
-}
-
 void TFormMain::PaintBoxDblClick(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbLeft || !FHotKeySummon.Active()) return;
     const int index = EmoticonIndexAt(X, Y, PaintBox->ClientWidth(), BoardCellSize(Dpi()));
     if (!IsEmoticonIndex(index)) return;
     const int previous = FBoardKeyboard.Current();
     if (FBoardKeyboard.Select(index)) BoardCurrentChanged(previous);
-    TypeIntoTarget(index);
+    FSummonKeys.Clicked(index);
+    HotKeyKeysChanged();
 }
 
 bool TFormMain::AnnouncementHeld(int X, int Y) {
@@ -1209,10 +1302,43 @@ bool TFormMain::AnnouncementHeld(int X, int Y) {
     return false;
 }
 
+// ---------------------------------------------------------------------------------------
+// The keys of a summon: Enter and Esc act on their release, and typing waits until no
+// modifier key is held (see SummonKeys.h).
+
 void TFormMain::HotKeyShortCut(WORD Key, TShiftState Shift, bool& Handled) {
-    if (Key != VK_ESCAPE || Shift != 0 || !FHotKeySummon.Active()) return;
-    ReturnFromHotKey();
+    if (!FHotKeySummon.Active()) return;
+    if (Key == VK_RETURN) {
+        // Enter types the current picture, whatever modifier keys are held with it (the
+        // hotkey's own, still down; Shift+Enter): they are waited for.
+        FSummonKeys.KeyDown(TSummonKey::Enter, FBoardKeyboard.Current());
+    } else if (Key == VK_ESCAPE && Shift == 0) {
+        FSummonKeys.KeyDown(TSummonKey::Escape, FBoardKeyboard.Current());
+    } else {
+        return;
+    }
     Handled = true;
+    HotKeyKeysChanged();
+}
+
+void TFormMain::HotKeyShortCutRelease(WORD Key, TShiftState, bool& Handled) {
+    if (!FHotKeySummon.Active()) return;
+    const bool pressKey = Key == VK_RETURN || Key == VK_ESCAPE;
+    // While something waits every release is taken: Alt let go after a double click would
+    // open the window menu.
+    if (!pressKey && !FSummonKeys.Waiting()) return;
+    if (Key == VK_RETURN) FSummonKeys.KeyUp(TSummonKey::Enter);
+    if (Key == VK_ESCAPE) FSummonKeys.KeyUp(TSummonKey::Escape);
+    Handled = true;
+    HotKeyKeysChanged();
+}
+
+void TFormMain::HotKeyKeysChanged() {
+    switch (FSummonKeys.Next(ModifierKeysHeld())) {
+    case TSummonStep::Wait: return;
+    case TSummonStep::Return: ReturnFromHotKey(); return;
+    case TSummonStep::Type: TypeIntoTarget(FSummonKeys.Index()); return;
+    }
 }
 
 }  // namespace grinpad

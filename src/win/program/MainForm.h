@@ -17,6 +17,7 @@
 #include "NativeDnD.h"
 #include "ScrollingTextControl.h"
 #include "SettingsSchema.h"
+#include "SummonKeys.h"
 #include "UniqueInstance.h"
 
 namespace grinpad {
@@ -167,8 +168,9 @@ public:
     void FormDeactivate(TObject* Sender);
     void CheckBoxUseHotKeyChange(TObject* Sender);
     void HotKeySummonChange(TObject* Sender);
+    void HotKeySummonExit(TObject* Sender);
     void HotKeyShortCut(WORD Key, TShiftState Shift, bool& Handled);
-    void HotKeyBoardKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void HotKeyShortCutRelease(WORD Key, TShiftState Shift, bool& Handled);
     void PaintBoxDblClick(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     static constexpr int SummonHotKeyId = 1;
     bool Summoned() const { return FHotKeySummon.Active(); }
@@ -226,18 +228,37 @@ private:
     // Summon by hotkey.
     TWindowLook CurrentLook() const;
     void ApplyHotKey();
+    // The chord in use as the Tools page says it: off, ready, in use, or what is wrong with it.
+    std::string HotKeyStateText() const;
+    // A chord the user pressed in the hotkey field (or the hotkey pressed there).
+    void HotKeyChordTyped(THotKeyChord chord);
+    void SayHotKeyProblem(const std::string& Text);
+    void SetUseHotKeyLoaded(bool on);
     void ShowSummoned();
     void ReturnFromHotKey();
     void RestoreLook(const TWindowLook& look);
     void HotKeyTakenOver();
     bool AnnouncementHeld(int X, int Y);
     void TypeIntoTarget(int Index);
+    // The keys of a summon changed: types, goes back, or waits for the keys to be let go.
+    void HotKeyKeysChanged();
+    // The status text of the board when nothing is summoned: the current picture's.
+    void ShowOrdinaryStatus();
     // A status text that screen readers are told to read.
     void ShowAnnouncedStatus(const std::string& Text);
     THotKeySummon FHotKeySummon;
     HWND FHotKeyTarget = nullptr;
     std::string FHotKeyTargetCaption;
     TGlobalHotKey FSummonHotKey;
+    // The chord in use, in its stored form: as loaded, or as last chosen in the hotkey field.
+    std::uint32_t FHotKeyValue = settings::HotKeyDefault;
+    // The HotKey number as stored, written back as it is until the user saves another.
+    std::uint32_t FHotKeyStored = settings::HotKeyDefault;
+    TSummonKeys FSummonKeys;
+    // The window that had the keyboard focus before the summon; it gets it back.
+    HWND FHotKeyFocus = nullptr;
+    // The modifiers of the chord that summoned: the target saw them go down.
+    unsigned FHotKeyChordModifiers = 0;
     bool FHotKeyRestoring = false;
     // An announced status text and where the pointer stood when it was shown.
     bool FAnnouncementHeld = false;

@@ -18,6 +18,16 @@ bool TGlobalHotKey::Register(HWND window, int id, THotKeyChord chord, DWORD* err
     return true;
 }
 
+bool TGlobalHotKey::Replace(HWND window, int id, THotKeyChord chord, DWORD* error) {
+    const bool held = Registered();
+    const HWND heldWindow = window_;
+    const int heldId = id_;
+    const THotKeyChord heldChord = chord_;
+    if (Register(window, id, chord, error)) return true;
+    if (held) Register(heldWindow, heldId, heldChord);
+    return false;
+}
+
 void TGlobalHotKey::Unregister() {
     if (!window_) return;
     UnregisterHotKey(window_, id_);
@@ -38,7 +48,15 @@ WORD HotKeyControlValue(THotKeyChord chord) {
     if (chord.Modifiers & ModCtrl) flags |= HOTKEYF_CONTROL;
     if (chord.Modifiers & ModAlt) flags |= HOTKEYF_ALT;
     if (chord.Modifiers & ModShift) flags |= HOTKEYF_SHIFT;
+    if (IsExtendedKey(chord.Key)) flags |= HOTKEYF_EXT;
     return MAKEWORD(static_cast<BYTE>(chord.Key), flags);
+}
+
+WORD HotKeyControlValueOfStored(std::uint32_t stored) {
+    if (stored & ~0xFFFu) return 0;
+    const THotKeyChord chord = DecodeHotKey(stored);
+    if (chord.Modifiers & ModWin) return 0;
+    return HotKeyControlValue(chord);
 }
 
 std::string LayoutKeyName(unsigned key) {

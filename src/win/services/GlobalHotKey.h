@@ -21,6 +21,9 @@ public:
     // false with the system's error code when it cannot: ERROR_HOTKEY_ALREADY_REGISTERED
     // when another program holds the chord.
     bool Register(HWND window, int id, THotKeyChord chord, DWORD* error = nullptr);
+    // Registers the chord in place of the one held now, which is held on when the new one
+    // cannot be had: a chord taken by another program changes nothing.
+    bool Replace(HWND window, int id, THotKeyChord chord, DWORD* error = nullptr);
     void Unregister();
     bool Registered() const { return window_ != nullptr; }
     THotKeyChord Chord() const { return chord_; }
@@ -32,9 +35,13 @@ private:
 };
 
 // The hotkey control's value (key code in the low byte, HOTKEYF_ flags in the high byte) as
-// a chord, and back. The control has no Windows key: a chord with it loses it.
+// a chord, and back. The control has no Windows key: a chord with it loses it. An extended
+// key carries HOTKEYF_EXT, so that the control names Home as Home and not as the keypad's 7.
 THotKeyChord ChordFromHotKeyControl(WORD value);
 WORD HotKeyControlValue(THotKeyChord chord);
+// What the control shows of a stored number: its chord, or nothing (0) when the number has
+// what the control cannot show (the Windows key, bits outside the stored form).
+WORD HotKeyControlValueOfStored(std::uint32_t stored);
 
 // The keyboard layout's name of a punctuation key ("Ü"), or empty for every other key,
 // which the core names itself.

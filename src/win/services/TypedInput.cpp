@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "HotKey.h"
 #include "ScopedHandles.h"
 
 namespace grinpad {
@@ -65,9 +66,17 @@ bool RefusesInputFromHere(HWND window) {
     UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     // A process this one may not even query is one it may not send input to either.
     if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    // A level that cannot be read, the target's or (never seen) this process's own, cannot be
+    // compared: typed text might be dropped, so it is taken as refusing.
     const DWORD theirs = IntegrityLevel(process.get());
     const DWORD ours = IntegrityLevel(GetCurrentProcess());
-    return theirs != 0 && ours != 0 && theirs > ours;
+    return theirs == 0 || ours == 0 || theirs > ours;
+}
+
+bool ModifierKeysHeld() {
+    for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RWIN})
+        if (GetAsyncKeyState(key) < 0) return true;
+    return false;
 }
 
 bool SendTypedText(std::wstring_view text) {
@@ -88,6 +97,44 @@ bool SendTypedText(std::wstring_view text) {
     const UINT sent = SendInputHook() ? SendInputHook()(count, inputs.data(), sizeof(INPUT))
                                       : SendInput(count, inputs.data(), sizeof(INPUT));
     return sent == count;
+}
+
+void SendModifierRelease(unsigned modifiers) {
+    std::vector<INPUT> inputs;
+    auto key = [&](WORD vk, bool up, bool extended) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        inputs.push_back(input);
+    };
+    // 0xE8 is assigned to no key: between Alt's press and release it keeps the release from
+    // opening the window menu, as any other key between them would.
+    constexpr WORD MenuMask = 0xE8;
+    if (modifiers & ModAlt) {
+        key(MenuMask, false, false);
+        key(MenuMask, true, false);
+    }
+    // Left and right alike: either may have been the one pressed.
+    const struct {
+        unsigned Modifier;
+        WORD Left, Right;
+        bool RightExtended;
+    } sides[] = {{ModCtrl, VK_LCONTROL, VK_RCONTROL, true},
+                 {ModShift, VK_LSHIFT, VK_RSHIFT, false},
+                 {ModAlt, VK_LMENU, VK_RMENU, true}};
+    for (const auto& side : sides) {
+        if (!(modifiers & side.Modifier)) continue;
+        key(side.Left, true, false);
+        key(side.Right, true, side.RightExtended);
+    }
+    if (inputs.empty()) return;
+    const UINT count = static_cast<UINT>(inputs.size());
+    if (SendInputHook())
+        SendInputHook()(count, inputs.data(), sizeof(INPUT));
+    else
+        SendInput(count, inputs.data(), sizeof(INPUT));
 }
 
 }  // namespace grinpad

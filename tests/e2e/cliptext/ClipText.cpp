@@ -4,7 +4,11 @@
 // cliptext.exe units      prints "UNITS <units>": CF_UNICODETEXT's UTF-16 code units in
 //                         hexadecimal ("D83D DE09"), or "NOUNICODE"
 // cliptext.exe set TEXT   replaces the clipboard's content with TEXT (CF_UNICODETEXT)
-// Exits with 2 when the clipboard cannot be opened.
+// Exits with 2 when the clipboard cannot be opened. While another window has the clipboard
+// open (the program that is writing it, or Wine's own clipboard manager taking X's selection),
+// it tries again, 20 ms apart, for a second; each such wait is a retry, and a line on stderr
+// says so, with who had the clipboard open: "retried OpenClipboard N times (M ms): the
+// clipboard was open in WINDOW", which the test scripts note (tests/e2e/lib.sh, e2e_cliptext).
 
 #include <windows.h>
 
@@ -16,14 +20,6 @@
 
 namespace {
 
-bool OpenWithRetry() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (OpenClipboard(nullptr)) return true;
-        Sleep(20);
-    }
-    return false;
-}
-
 std::string Utf8(const wchar_t* units) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, units, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1) return {};
@@ -31,6 +27,42 @@ std::string Utf8(const wchar_t* units) {
     WideCharToMultiByte(CP_UTF8, 0, units, -1, text.data(), size, nullptr, nullptr);
     text.resize(static_cast<size_t>(size - 1));
     return text;
+}
+
+// The window that has the clipboard open, as the evidence of a retry: its class, caption and
+// program, or that it was opened without a window.
+std::string ClipboardHolder() {
+    HWND holder = GetOpenClipboardWindow();
+    if (!holder) return "no window (opened without one, or closed again meanwhile)";
+    wchar_t name[128] = {}, caption[128] = {}, program[MAX_PATH] = {};
+    GetClassNameW(holder, name, 128);
+    GetWindowTextW(holder, caption, 128);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(holder, &pid);
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+        DWORD size = MAX_PATH;
+        QueryFullProcessImageNameW(process, 0, program, &size);
+        CloseHandle(process);
+    }
+    return "class \"" + Utf8(name) + "\", caption \"" + Utf8(caption) + "\", process " + std::to_string(pid) + " " +
+           Utf8(program);
+}
+
+bool OpenWithRetry() {
+    std::string holder;
+    const ULONGLONG start = GetTickCount64();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (OpenClipboard(nullptr)) {
+            if (attempt > 0)
+                std::fprintf(stderr, "retried OpenClipboard %d times (%llu ms): the clipboard was open in %s\n", attempt,
+                             GetTickCount64() - start, holder.c_str());
+            return true;
+        }
+        if (attempt == 0) holder = ClipboardHolder();
+        Sleep(20);
+    }
+    std::fprintf(stderr, "the clipboard stayed open for a second, in %s\n", holder.c_str());
+    return false;
 }
 
 int Set(const wchar_t* text) {

@@ -21,13 +21,19 @@
 //                                 no such window is left. Fails when SECONDS pass first. One
 //                                 program that looks ten times a second costs the machine far
 //                                 less than a new Wine program for every look.
+//   wintool pid TITLE             the process id of the first window whose caption starts with
+//                                 TITLE
+//   wintool ended PID SECONDS     waits until the process PID has ended (at once when there is
+//                                 no such process) and prints "exit code N"; fails when SECONDS
+//                                 pass first
 //   wintool board TITLE           "X Y": the screen position of the top-left corner of the
 //                                 emoticon board of the visible window (the top-left of the
 //                                 current page of its page control, or of its client area)
 //   wintool board TITLE size      "X Y WIDTH HEIGHT": the same, with the board's client size
 // Acting
 //   wintool close TITLE           asks the window to close (WM_CLOSE)
-//   wintool page TITLE INDEX      turns the window's pages to page INDEX, as a click on its tab
+//   wintool page TITLE INDEX      turns the window's pages to page INDEX with a click on its
+//                                 tab, and waits until the page is current
 //   wintool click TITLE BUTTON    clicks the enabled button whose text (without "&") is BUTTON
 //                                 inside the window
 //   wintool clickcontrol TITLE CONTROL
@@ -124,37 +130,6 @@ int PrintTexts(HWND top) {
     for (HWND child : Descendants(top)) std::printf("%s\n", Escaped(TextOf(child)).c_str());
     return 0;
 }
-
-// A block of memory in another process: common controls take and fill structures by
-// pointer, which the system does not carry across processes.
-class TRemoteMemory {
-public:
-    TRemoteMemory(HWND window, SIZE_T size) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    }
-    ~TRemoteMemory() {
-        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-        if (process_) CloseHandle(process_);
-    }
-    TRemoteMemory(const TRemoteMemory&) = delete;
-    TRemoteMemory& operator=(const TRemoteMemory&) = delete;
-
-    explicit operator bool() const { return address_ != nullptr; }
-    char* At(SIZE_T offset) const { return static_cast<char*>(address_) + offset; }
-    bool Write(SIZE_T offset, const void* data, SIZE_T size) const {
-        return WriteProcessMemory(process_, At(offset), data, size, nullptr) != 0;
-    }
-    bool Read(SIZE_T offset, void* data, SIZE_T size) const {
-        return ReadProcessMemory(process_, At(offset), data, size, nullptr) != 0;
-    }
-
-private:
-    HANDLE process_ = nullptr;
-    void* address_ = nullptr;
-};
 
 constexpr int TextChars = 512;
 
@@ -413,9 +388,26 @@ int Junk(const std::wstring& identity) {
     return taken == 0 ? 0 : 1;
 }
 
+int Ended(DWORD pid, int seconds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        std::printf("no process %lu\n", static_cast<unsigned long>(pid));
+        return 0;
+    }
+    const bool ended = WaitForSingleObject(process, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    if (ended) {
+        GetExitCodeProcess(process, &code);
+        std::printf("exit code %lu\n", static_cast<unsigned long>(code));
+    }
+    CloseHandle(process);
+    return ended ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(stderr,
-                 "usage: wintool info|wait|texts|bar|dialog|board|close|page|click|clickcontrol|press|answer|password|"
+                 "usage: wintool info|wait|texts|bar|dialog|pid|ended|board|close|page|click|clickcontrol|press|answer|"
+                 "password|"
                  "counts|cycles|hide|junk ...\n");
     return 2;
 }
@@ -442,6 +434,16 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"board" && three) return Board(name);
     if (command == L"board" && four && std::wstring(argv[3]) == L"size") return Board(name, true);
+    if (command == L"pid" && three) {
+        HWND top = FindTopWindow({name});
+        DWORD pid = 0;
+        if (top) GetWindowThreadProcessId(top, &pid);
+        if (pid == 0) return 1;
+        std::printf("%lu\n", static_cast<unsigned long>(pid));
+        return 0;
+    }
+    if (command == L"ended" && four)
+        return Ended(static_cast<DWORD>(std::wcstoul(name.c_str(), nullptr, 10)), _wtoi(argv[3]));
     if (command == L"close" && three) {
         HWND top = FindTopWindow({name});
         return top && PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -449,9 +451,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"page" && four) {
         HWND top = FindTopWindow({name});
         HWND tabs = top ? FindTabControl(top) : nullptr;
-        if (!tabs) return 1;
-        TurnPage(tabs, _wtoi(argv[3]));
-        return 0;
+        return tabs && TurnPage(tabs, _wtoi(argv[3])) ? 0 : 1;
     }
     if (command == L"click" && four) {
         HWND top = FindTopWindow({name});

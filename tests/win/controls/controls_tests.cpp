@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -197,10 +198,12 @@ TEST_F(ControlsTest, PropertiesSetBeforeTheWindowReachItAndReadBackTheSame) {
     // The tab order is the windows' order.
     std::vector<HWND> order;
     for (HWND c = GetWindow(s.box->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) order.push_back(c);
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], s.edit->Handle());
-    EXPECT_EQ(order[1], s.check->Handle());
-    EXPECT_EQ(order[2], s.list->Handle());
+    // An edit's caption label goes just before it: Windows names the edit by it.
+    ASSERT_GE(order.size(), 5u);
+    EXPECT_EQ(order[0], s.edit->EditLabel()->Handle());
+    EXPECT_EQ(order[1], s.edit->Handle());
+    EXPECT_EQ(order[2], s.check->Handle());
+    EXPECT_EQ(order[3], s.list->Handle());
     for (const TCase& c : objects) {
         SCOPED_TRACE(std::string("after: ") + c.what);
         c.check();
@@ -210,6 +213,29 @@ TEST_F(ControlsTest, PropertiesSetBeforeTheWindowReachItAndReadBackTheSame) {
     EXPECT_EQ(s.list->ItemIndex(), 2);
     SetWindowTextW(s.edit->Handle(), L"typed");
     EXPECT_EQ(s.edit->Text(), "typed");
+}
+
+TEST_F(ControlsTest, APasswordEditKeepsItsTextInItsWindowAloneOnceMade) {
+    TSmallForm s;
+    // Short texts live inside the string object, so inside the edit's object: a copy in the
+    // clear would be found among its bytes.
+    auto objectHolds = [&](const std::string& text) {
+        const char* begin = reinterpret_cast<const char*>(s.edit.get());
+        const char* end = begin + sizeof(TLabeledEdit);
+        return std::search(begin, end, text.begin(), text.end()) != end;
+    };
+    s.edit->SetText("Pa55-w0rd");
+    ASSERT_TRUE(objectHolds("Pa55-w0rd")) << "with no window yet the object keeps it, and the search sees it";
+    s.pages->SetActivePage(s.second.get());
+    s.form->Show();
+    PumpMessages();
+    ASSERT_TRUE(s.edit->HandleAllocated());
+    EXPECT_FALSE(objectHolds("Pa55-w0rd"));
+    EXPECT_EQ(s.edit->Text(), "Pa55-w0rd");
+    EXPECT_EQ(WindowText(s.edit->Handle()), "Pa55-w0rd");
+    s.edit->SetText("n3w-Secret");
+    EXPECT_FALSE(objectHolds("n3w-Secret"));
+    EXPECT_EQ(s.edit->Text(), "n3w-Secret");
 }
 
 TEST_F(ControlsTest, WindowsAreMadeAtTheirFinalBoundsAndNotMovedAgain) {
@@ -238,6 +264,9 @@ TEST_F(ControlsTest, WindowsAreMadeAtTheirFinalBoundsAndNotMovedAgain) {
     const TRect bar = s.bar->BoundsRect();
     EXPECT_EQ(s.panel->BoundsRect(), (TRect{0, 0, 500, 300 - bar.Height}));
     const TRect page = s.second->BoundsRect();
+    const RECT display = TabDisplayArea(s.pages->Handle());
+    EXPECT_EQ(page, (TRect{display.left, display.top, display.right - display.left, display.bottom - display.top}))
+        << "the page fills the tab control's display area";
     EXPECT_EQ(s.box->BoundsRect(), (TRect{6, 6, page.Width - 12, page.Height - 12}));
     const TRect label = s.label->BoundsRect();
     EXPECT_EQ(label.Left + label.Width, s.box->ClientWidth() - 88) << "stretched with the box";

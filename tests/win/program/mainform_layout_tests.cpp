@@ -65,7 +65,9 @@ TEST_F(LayoutTest, ComponentTreeMatchesTheDesign) {
     const int bar = f.StatusBar->BoundsRect().Height;
     ASSERT_GT(bar, 10);
     const int panelHeight = 214 - bar;
-    const TRect page = f.TabSheetMain->BoundsRect();
+    // The pages fill the page control's display area, as the tab control itself gives it.
+    const RECT display = TabDisplayArea(f.PageControl->Handle());
+    const TRect page{display.left, display.top, display.right - display.left, display.bottom - display.top};
     const int pw = page.Width, ph = page.Height;
     ASSERT_GT(pw, 400);
     ASSERT_GT(ph, 100);
