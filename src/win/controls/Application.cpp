@@ -20,6 +20,7 @@ HWND TApplication::MainFormHandle() const { return MainForm ? MainForm->Handle()
 int TApplication::Run() {
     if (terminated_) return 0;
     if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
+    else if (MainForm && MainForm->Handle()) MainForm->PrepareHidden();
     profile::Mark("brought to the front");
     profile::MarkAtIdle("painted, message loop idle");
     MSG msg;

@@ -307,6 +307,9 @@ public:
     void SetFormStyle(TFormStyle style);
 
     void Show();  // makes the window visible and brings it to the front
+    // A form that stays hidden for now (in the tray) makes the windows its first show would
+    // make, laid out at its size, so that it comes up as quickly as it does every later time.
+    void PrepareHidden();
     void Hide();
     void Close();  // asks OnCloseQuery, then destroys the window
 

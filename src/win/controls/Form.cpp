@@ -199,14 +199,16 @@ TWindowState TForm::WindowState() const {
 void TForm::SetWindowState(TWindowState state) {
     HWND hwnd = Handle();
     if (!IsWindowVisible(hwnd)) {
-        // A hidden window keeps hidden; the state applies when it is shown.
+        // A hidden window keeps hidden; the state applies when it is shown. One that is to be
+        // shown in its normal state, and is in it, needs nothing more.
+        pendingState_ = state;
+        if (state == TWindowState::wsNormal && !IsIconic(hwnd) && !IsZoomed(hwnd)) return;
         WINDOWPLACEMENT wp{};
         wp.length = sizeof(wp);
         GetWindowPlacement(hwnd, &wp);
         wp.showCmd = SW_HIDE;
         wp.flags = state == TWindowState::wsMaximized ? WPF_RESTORETOMAXIMIZED : 0;
         SetWindowPlacement(hwnd, &wp);
-        pendingState_ = state;
         return;
     }
     switch (state) {
@@ -255,11 +257,17 @@ void TForm::Show() {
         profile::Mark("the rest of what the form shows made");
     }
     pendingState_ = TWindowState::wsNormal;
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     if (formStyle_ == TFormStyle::fsSystemStayOnTop)
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(hwnd);
-    BringWindowToTop(hwnd);
+    // In front with the keyboard; where Windows refuses that, on top of the others at least.
+    if (!SetForegroundWindow(hwnd)) BringWindowToTop(hwnd);
+}
+
+void TForm::PrepareHidden() {
+    HWND hwnd = Handle();
+    if (IsWindowVisible(hwnd) || SubtreeMade() || IsIconic(hwnd) || IsZoomed(hwnd)) return;
+    CreateChildHandles();
+    if (OnResize) OnResize(this);
 }
 
 void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
