@@ -18,7 +18,7 @@
 #
 # What only computes (the native build and its tests, the reproducibility check's second build)
 # runs at the lowest priority beside the Windows build and the Wine tests; the Wine tests run
-# in two Wine sessions at once (tests/wine/harness.sh), each with its own prefix and X display,
+# in three Wine sessions at once (tests/wine/harness.sh), each with its own prefix and X display,
 # since most of their time is spent waiting on windows. Each of these lanes writes what it
 # prints to build/test-logs/lane-NAME.out, printed whole when it ends.
 #
@@ -80,6 +80,8 @@ skipped=()
 logs=build/test-logs
 mkdir -p "$logs"
 run_start=${GRINPAD_TEST_RUN_START:-$(date +%s)}
+# The builds use every processor the machine has.
+jobs=$(nproc 2>/dev/null || echo 2)
 export GRINPAD_TEST_RUN_START=$run_start
 
 # phase NAME COMMAND...: runs the command, prints and keeps its time (and when it ended, from
@@ -132,31 +134,39 @@ PY
 }
 
 native() {
-    cmake --preset fuzz && cmake --build --preset fuzz -j2 && ctest_group native --preset fuzz -j2
+    cmake --preset fuzz && cmake --build --preset fuzz -j"$jobs" && ctest_group native --preset fuzz -j"$jobs"
 }
 win() { ctest_group "$1" --preset windows "${@:2}"; }
 
-# The Wine sessions: the build's own (build/windows/wine) and, beside it, a second one in a
-# network namespace of its own (the test servers of its tests take the same ports as the
+# The Wine sessions: the build's own (build/windows/wine) and, beside it, two more, each in a
+# network namespace of its own (the test servers of their tests take the same ports as the
 # first one's). The first takes the main group and the whole update loop; the second the
-# benchmark's quick run, a few end-to-end tests (label second) that even out the two, the
-# fault and load tests, and after them one end-to-end test once more, to show that the program is still usable after the burst of starts and the load
-# cycles. Without network namespaces the first session runs them all, one after the other.
+# end-to-end tests of label second, the fault and load tests, and after them one end-to-end
+# test once more, to show that the program is still usable after the burst of starts and the
+# load cycles; the third the benchmark's quick run, the end-to-end tests of label third and
+# the screen-scale cases. The three take about as long. Without network namespaces the first
+# session runs them all, one after the other.
 group=(-FS wine -FC wine)
 wine_first() {
     local state=build/windows/wine
     if phase "wine: session start" tests/wine/harness.sh start "$state"; then
-        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session|second|dpi'
+        phase "wine: tests" win tests "${group[@]}" -LE 'stress|bench|loop|repro|session|second|third|dpi'
         phase "wine: whole update loop" win loop "${group[@]}" -L loop
-        [ "$two_sessions" = 1 ] || wine_load "wine"
+        if [ "$sessions" = 1 ]; then
+            wine_load "wine"
+            wine_scales "wine"
+        fi
     fi
     phase "wine: session stop" tests/wine/harness.sh stop "$state"
 }
 wine_load() {
-    phase "$1: benchmark quick run" win bench "${group[@]}" -L bench
     phase "$1: end-to-end tests (label second)" win second "${group[@]}" -L second
     phase "$1: faults and load" win stress "${group[@]}" -L stress
     phase "$1: usable after the load" win canary "${group[@]}" -R '^keyboard_copy_e2e$'
+}
+wine_scales() {
+    phase "$1: benchmark quick run" win bench "${group[@]}" -L bench
+    phase "$1: end-to-end tests (label third)" win third "${group[@]}" -L third
     # The screen-scale cases, one DPI after the other in this session (the harness starts it
     # again at each, GRINPAD_WINE_DPI): the layout and a screenshot at each, and at 144 the
     # real program by real input (label dpi144).
@@ -165,15 +175,16 @@ wine_load() {
     phase "$1: screen scale 192 DPI" dpi_group 192 '^dpi$'
 }
 dpi_group() { GRINPAD_WINE_DPI=$1 win "dpi-$1" "${group[@]}" -L "$2"; }
-wine_second() {
+# wine_other N WORK: session N (build/windows/wine-N) in this lane's own network namespace.
+wine_other() {
     ip link set lo up
-    export GRINPAD_WINE_STATE=$root/build/windows/wine-2
+    export GRINPAD_WINE_STATE=$root/build/windows/wine-$1
     mkdir -p "$GRINPAD_WINE_STATE"
     cp build/windows/wine/desktopholder.exe "$GRINPAD_WINE_STATE/"
-    if phase "wine 2: session start" tests/wine/harness.sh start "$GRINPAD_WINE_STATE"; then
-        wine_load "wine 2"
+    if phase "wine $1: session start" tests/wine/harness.sh start "$GRINPAD_WINE_STATE"; then
+        "$2" "wine $1"
     fi
-    phase "wine 2: session stop" tests/wine/harness.sh stop "$GRINPAD_WINE_STATE"
+    phase "wine $1: session stop" tests/wine/harness.sh stop "$GRINPAD_WINE_STATE"
 }
 
 # phase_skipped NAME REASON DETAIL: a phase that did not run, in the table as "skipped
@@ -218,6 +229,7 @@ wine_prefixes() {
     phase "wine: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine
     if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
         phase "wine 2: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine-2
+        phase "wine 3: prefix made beside the build" tests/wine/harness.sh prepare build/windows/wine-3
     fi
 }
 
@@ -227,7 +239,8 @@ if [ -n "$lane_name" ]; then
     case $lane_name in
     computing) computing ;;
     prefixes) wine_prefixes ;;
-    wine-2) two_sessions=1 wine_second ;;
+    wine-2) sessions=3 wine_other 2 wine_load ;;
+    wine-3) sessions=3 wine_other 3 wine_scales ;;
     *) echo "unknown lane $lane_name" >&2; exit 2 ;;
     esac
     declare -p phase_lines failures skipped | sed 's/^declare -a /declare -ga lane_/' >"$logs/lane-$lane_name.state"
@@ -256,8 +269,8 @@ lane_join() {
     fi
 }
 
-two_sessions=0
-if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then two_sessions=1; fi
+sessions=1
+if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then sessions=3; fi
 rm -f "$logs/.windows-configured" "$logs/.windows-failed"
 lane computing nice -n 19
 
@@ -265,7 +278,7 @@ windows_built=0
 if phase "windows: configure" cmake --preset windows; then
     touch "$logs/.windows-configured"
     lane prefixes
-    phase "windows: cross build" cmake --build --preset windows -j2 && windows_built=1
+    phase "windows: cross build" cmake --build --preset windows -j"$jobs" && windows_built=1
     lane_join prefixes
 else
     touch "$logs/.windows-failed"
@@ -274,9 +287,15 @@ fi
 if [ "$windows_built" = 1 ]; then
     mkdir -p build/windows/artifacts
     rm -f build/windows/artifacts/retries.log
-    [ "$two_sessions" = 1 ] && lane wine-2 unshare -n
+    if [ "$sessions" = 3 ]; then
+        lane wine-2 unshare -n
+        lane wine-3 unshare -n
+    fi
     wine_first
-    [ "$two_sessions" = 1 ] && lane_join wine-2
+    if [ "$sessions" = 3 ]; then
+        lane_join wine-2
+        lane_join wine-3
+    fi
 else
     failures+=("the Wine tests did not run: the Windows build failed")
 fi
