@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace grinpad {
 
@@ -14,12 +15,7 @@ public:
     explicit TBits(std::span<const std::uint8_t> data) : data_(data) {}
 
     std::uint32_t Peek(int n) {
-        while (count_ < n) {
-            const std::uint64_t byte = position_ < data_.size() ? data_[position_] : 0;
-            ++position_;
-            buffer_ |= byte << count_;
-            count_ += 8;
-        }
+        if (count_ < n) Refill();
         return static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << n) - 1));
     }
     void Drop(int n) {
@@ -39,6 +35,16 @@ public:
     std::size_t BytePosition() const { return position_ - static_cast<std::size_t>(count_) / 8; }
 
 private:
+    // As many whole bytes as the buffer holds.
+    void Refill() {
+        while (count_ <= 56) {
+            const std::uint64_t byte = position_ < data_.size() ? data_[position_] : 0;
+            ++position_;
+            buffer_ |= byte << count_;
+            count_ += 8;
+        }
+    }
+
     std::span<const std::uint8_t> data_;
     std::size_t position_ = 0;
     std::uint64_t buffer_ = 0;
@@ -127,7 +133,7 @@ class TInflater {
 public:
     TInflater(std::span<const std::uint8_t> data, std::size_t maxSize) : bits_(data), maxSize_(maxSize) {
         // Room for what an image's pixels usually inflate to, without trusting the limit.
-        out_.reserve(std::min(maxSize, data.size() * 8));
+        out_.resize(std::min(maxSize, std::max<std::size_t>(4096, data.size() * 4)));
     }
 
     bool Run() {
@@ -142,15 +148,19 @@ public:
     }
 
     TBits& Bits() { return bits_; }
-    std::vector<std::uint8_t>& Output() { return out_; }
+    // What was inflated (taken once, at the end).
+    std::vector<std::uint8_t>& Output() {
+        out_.resize(size_);
+        return out_;
+    }
 
 private:
     bool Stored() {
         bits_.AlignToByte();
         const std::uint32_t length = bits_.Take(16);
         if ((length ^ bits_.Take(16)) != 0xFFFF) return false;
-        if (out_.size() + length > maxSize_) return false;
-        for (std::uint32_t i = 0; i < length; ++i) out_.push_back(static_cast<std::uint8_t>(bits_.Take(8)));
+        if (!Room(length)) return false;
+        for (std::uint32_t i = 0; i < length; ++i) out_[size_++] = static_cast<std::uint8_t>(bits_.Take(8));
         return true;
     }
 
@@ -206,8 +216,8 @@ private:
             const int symbol = literals_.Decode(bits_);
             if (symbol < 0 || bits_.Overrun()) return false;
             if (symbol < 256) {
-                if (out_.size() >= maxSize_) return false;
-                out_.push_back(static_cast<std::uint8_t>(symbol));
+                if (!Room(1)) return false;
+                out_[size_++] = static_cast<std::uint8_t>(symbol);
                 continue;
             }
             if (symbol == 256) return true;
@@ -217,16 +227,30 @@ private:
             const int distanceIndex = distances_.Decode(bits_);
             if (distanceIndex < 0 || distanceIndex >= static_cast<int>(DistanceBase.size())) return false;
             const std::size_t distance = DistanceBase[distanceIndex] + bits_.Take(DistanceExtra[distanceIndex]);
-            if (distance > out_.size() || out_.size() + length > maxSize_) return false;
-            // Byte by byte: a copy may overlap what it writes (a run).
-            const std::size_t from = out_.size() - distance;
-            for (std::size_t k = 0; k < length; ++k) out_.push_back(out_[from + k]);
+            if (distance > size_ || !Room(length)) return false;
+            std::uint8_t* to = out_.data() + size_;
+            const std::uint8_t* from = to - distance;
+            if (distance >= length) {
+                std::memcpy(to, from, length);
+            } else {
+                // A copy that overlaps what it writes (a run) goes byte by byte.
+                for (std::size_t k = 0; k < length; ++k) to[k] = from[k];
+            }
+            size_ += length;
         }
     }
 
     TBits bits_;
+    // Room for n more bytes, within the limit; the buffer doubles as it fills.
+    bool Room(std::size_t n) {
+        if (n > maxSize_ - size_) return false;
+        if (size_ + n > out_.size()) out_.resize(std::min(maxSize_, std::max(size_ + n, out_.size() * 2)));
+        return true;
+    }
+
     std::size_t maxSize_;
     std::vector<std::uint8_t> out_;
+    std::size_t size_ = 0;
     THuffman literals_;
     THuffman distances_;
 };

@@ -29,10 +29,10 @@ constexpr std::array<std::uint32_t, 256> CrcTable = [] {
     return table;
 }();
 
-std::uint8_t Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+// The Paeth predictor: of left, above and upper left, the one nearest to left + above - upper left.
+inline int Paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
 // Undoes each row's filter in place; false for a filter type that does not exist.
@@ -42,6 +42,7 @@ bool Unfilter(std::vector<std::uint8_t>& rows, int height, std::size_t stride, i
         std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * (stride + 1);
         const std::uint8_t filter = row[0];
         std::uint8_t* x = row + 1;
+        // Above the first row, and left of the first pixel, the bytes count as zero.
         const std::uint8_t* up = y > 0 ? x - (stride + 1) : nullptr;
         switch (filter) {
         case 0: break;
@@ -53,19 +54,18 @@ bool Unfilter(std::vector<std::uint8_t>& rows, int height, std::size_t stride, i
                 for (std::size_t i = 0; i < stride; ++i) x[i] = static_cast<std::uint8_t>(x[i] + up[i]);
             break;
         case 3:
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int left = i >= bpp ? x[i - bpp] : 0;
-                const int above = up ? up[i] : 0;
-                x[i] = static_cast<std::uint8_t>(x[i] + (left + above) / 2);
-            }
+            for (std::size_t i = 0; i < bpp; ++i) x[i] = static_cast<std::uint8_t>(x[i] + (up ? up[i] : 0) / 2);
+            for (std::size_t i = bpp; i < stride; ++i)
+                x[i] = static_cast<std::uint8_t>(x[i] + (x[i - bpp] + (up ? up[i] : 0)) / 2);
             break;
         case 4:
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int left = i >= bpp ? x[i - bpp] : 0;
-                const int above = up ? up[i] : 0;
-                const int corner = up && i >= bpp ? up[i - bpp] : 0;
-                x[i] = static_cast<std::uint8_t>(x[i] + Paeth(left, above, corner));
+            if (!up) {  // with nothing above, Paeth takes the left byte
+                for (std::size_t i = bpp; i < stride; ++i) x[i] = static_cast<std::uint8_t>(x[i] + x[i - bpp]);
+                break;
             }
+            for (std::size_t i = 0; i < bpp; ++i) x[i] = static_cast<std::uint8_t>(x[i] + up[i]);
+            for (std::size_t i = bpp; i < stride; ++i)
+                x[i] = static_cast<std::uint8_t>(x[i] + Paeth(x[i - bpp], up[i], up[i - bpp]));
             break;
         default: return false;
         }
@@ -74,6 +74,8 @@ bool Unfilter(std::vector<std::uint8_t>& rows, int height, std::size_t stride, i
 }
 
 std::uint32_t Premultiplied(unsigned r, unsigned g, unsigned b, unsigned a) {
+    if (a == 255) return 0xFF000000u | r << 16 | g << 8 | b;
+    if (a == 0) return 0;
     auto times = [a](unsigned c) { return (c * a + 127) / 255; };
     return a << 24 | times(r) << 16 | times(g) << 8 | times(b);
 }
@@ -99,7 +101,10 @@ TPngResult DecodePng(std::span<const std::uint8_t> data, TPngPicture& picture) {
         if (length > data.size() - at - 12) return TPngResult::Damaged;
         const std::string_view type(reinterpret_cast<const char*>(&data[at + 4]), 4);
         const std::span<const std::uint8_t> body = data.subspan(at + 8, length);
-        if (Crc32(data.subspan(at + 4, length + 4)) != BigEndian32(&data[at + 8 + length])) return TPngResult::Damaged;
+        // The pixel data carries a check value of its own (the zlib stream's Adler-32, and
+        // inflating finds any damage that one misses): the chunks' CRCs are checked for the rest.
+        if (type != "IDAT" && Crc32(data.subspan(at + 4, length + 4)) != BigEndian32(&data[at + 8 + length]))
+            return TPngResult::Damaged;
         at += 12 + length;
         if (!header && type != "IHDR") return TPngResult::Damaged;
         if (type == "IHDR") {

@@ -159,8 +159,11 @@ TEST_F(ControlsTest, AFormPreparedWhileHiddenShowsWithoutMakingOrMovingAnything)
     s.form->Show();
     PumpMessages();
     EXPECT_TRUE(IsWindowVisible(s.form->Handle()));
-    for (const auto& [hwnd, count] : recorder.moved)
-        if (hwnd != s.form->Handle()) EXPECT_EQ(count, 0) << "a child made or moved by the show";
+    for (const auto& [hwnd, count] : recorder.moved) {
+        if (hwnd != s.form->Handle()) {
+            EXPECT_EQ(count, 0) << "a child made or moved by the show";
+        }
+    }
     EXPECT_EQ(s.form->ClientWidth(), 475);
 }
 
