@@ -107,4 +107,18 @@ std::vector<std::uint32_t> ResizePicture(const TPixelView& source, int width, in
     return out;
 }
 
+std::vector<std::uint32_t> ResizePictureStrip(const TPixelView& strip, int count, int side) {
+    const int from = strip.Height;
+    if (count <= 0 || side <= 0 || !strip.Pixels || from <= 0 || strip.Width != from * count) return {};
+    std::vector<std::uint32_t> out(static_cast<size_t>(side) * static_cast<size_t>(side) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::vector<std::uint32_t> picture =
+            ResizePicture({strip.Pixels + static_cast<size_t>(i) * static_cast<size_t>(from), from, from, strip.Stride}, side, side);
+        for (int y = 0; y < side; ++y)
+            std::copy_n(picture.begin() + static_cast<ptrdiff_t>(y) * side, side,
+                        out.begin() + (static_cast<ptrdiff_t>(y) * count + i) * side);
+    }
+    return out;
+}
+
 }  // namespace grinpad

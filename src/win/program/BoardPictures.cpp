@@ -1,7 +1,8 @@
 #include "BoardPictures.h"
 
 #include <cstdint>
-#include <cstring>
+#include <future>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -9,42 +10,74 @@
 #include "EmoticonCodes.h"
 #include "Picture.h"
 #include "PictureScaling.h"
+#include "PngPicture.h"
 #include "ResourceIds.h"
 
 namespace grinpad {
 
 namespace {
 
-void LoadStrip(int id, TPicture& strip) {
+std::span<const unsigned char> StripResource(int id) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(RT_GRINPAD_DATA));
     const auto* data = info ? static_cast<const unsigned char*>(LockResource(LoadResource(module, info))) : nullptr;
     if (!data) throw std::runtime_error("Resource not found");
-    strip.LoadFromData({data, SizeofResource(module, info)});
-    if (strip.Width() != strip.Height() * EmoticonCount) throw std::runtime_error("Invalid picture strip");
+    return {data, SizeofResource(module, info)};
+}
+
+// The 114 pictures side by side at side x side: from the 24-pixel strip at its own size, from
+// the 48-pixel strip at every other. Read by the core's PNG reader (a strip of another PNG form
+// by the system's codecs). Needs no window: it may run on a thread of its own.
+std::vector<std::uint32_t> StripPixels(int side) {
+    const std::span<const unsigned char> data = StripResource(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE);
+    std::vector<std::uint32_t> pixels;
+    TPngPicture png;
+    if (DecodePng(data, png) == TPngResult::Decoded) {
+        pixels = ResizePictureStrip({png.Pixels.data(), png.Width, png.Height, png.Width}, EmoticonCount, side);
+    } else {
+        TPicture strip;
+        strip.LoadFromData(data);
+        pixels = ResizePictureStrip({reinterpret_cast<const std::uint32_t*>(strip.Pixels()), strip.Width(),
+                                     strip.Height(), strip.Width()},
+                                    EmoticonCount, side);
+    }
+    if (pixels.empty()) throw std::runtime_error("Invalid picture strip");
+    return pixels;
+}
+
+// The pictures being made ahead, and their size.
+struct TAhead {
+    int Side = 0;
+    std::future<std::vector<std::uint32_t>> Pixels;
+};
+TAhead& Ahead() {
+    static TAhead ahead;
+    return ahead;
 }
 
 }  // namespace
 
+void MakeBoardPicturesAhead(int side) {
+    TAhead& ahead = Ahead();
+    if (ahead.Pixels.valid()) ahead.Pixels.wait();
+    ahead.Side = side;
+    ahead.Pixels = std::async(std::launch::async, [side] { return StripPixels(side); });
+}
+
 std::unique_ptr<TImageList> MakeBoardPictures(int side) {
-    TPicture strip;
-    LoadStrip(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE, strip);
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(strip.Pixels());
-    const int from = strip.Height();
+    std::vector<std::uint32_t> pixels;
+    TAhead& ahead = Ahead();
+    if (ahead.Pixels.valid()) {
+        // Taken once; pictures of another size are waited for and left.
+        std::future<std::vector<std::uint32_t>> made = std::move(ahead.Pixels);
+        if (ahead.Side == side)
+            pixels = made.get();
+        else
+            made.wait();
+    }
+    if (pixels.empty()) pixels = StripPixels(side);
     auto list = std::make_unique<TImageList>(side, side);
-    if (from == side) {
-        list->LoadFromStrip(pixels, EmoticonCount);
-        return list;
-    }
-    std::vector<std::uint32_t> resized(static_cast<size_t>(side) * side * EmoticonCount);
-    for (int i = 0; i < EmoticonCount; ++i) {
-        const std::vector<std::uint32_t> picture =
-            ResizePicture({pixels + static_cast<size_t>(i) * from, from, from, strip.Width()}, side, side);
-        for (int y = 0; y < side; ++y)
-            std::memcpy(&resized[(static_cast<size_t>(y) * EmoticonCount + i) * side],
-                        &picture[static_cast<size_t>(y) * side], static_cast<size_t>(side) * 4);
-    }
-    list->LoadFromStrip(resized.data(), EmoticonCount);
+    list->LoadFromStrip(pixels.data(), EmoticonCount);
     return list;
 }
 
