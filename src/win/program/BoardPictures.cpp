@@ -1,7 +1,6 @@
 #include "BoardPictures.h"
 
 #include <cstdint>
-#include <future>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -25,16 +24,24 @@ std::span<const unsigned char> StripResource(int id) {
     return {data, SizeofResource(module, info)};
 }
 
-// The 114 pictures side by side at side x side: from the 24-pixel strip at its own size, from
-// the 48-pixel strip at every other. Read by the core's PNG reader (a strip of another PNG form
-// by the system's codecs). Needs no window: it may run on a thread of its own.
-std::vector<std::uint32_t> StripPixels(int side) {
-    const std::span<const unsigned char> data = StripResource(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE);
-    std::vector<std::uint32_t> pixels;
+// The strip's resource for pictures of side x side: the 24-pixel strip at its own size, the
+// 48-pixel strip at every other.
+std::span<const unsigned char> StripData(int side) {
+    return StripResource(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE);
+}
+
+// The 114 pictures side by side at side x side, read by the core's PNG reader; empty when the
+// strip is of a PNG form that reader leaves to the system.
+std::vector<std::uint32_t> StripPixelsByCore(std::span<const unsigned char> data, int side) {
     TPngPicture png;
-    if (DecodePng(data, png) == TPngResult::Decoded) {
-        pixels = ResizePictureStrip({png.Pixels.data(), png.Width, png.Height, png.Width}, EmoticonCount, side);
-    } else {
+    if (DecodePng(data, png) != TPngResult::Decoded) return {};
+    return ResizePictureStrip({png.Pixels.data(), png.Width, png.Height, png.Width}, EmoticonCount, side);
+}
+
+std::vector<std::uint32_t> StripPixels(int side) {
+    const std::span<const unsigned char> data = StripData(side);
+    std::vector<std::uint32_t> pixels = StripPixelsByCore(data, side);
+    if (pixels.empty()) {
         TPicture strip;
         strip.LoadFromData(data);
         pixels = ResizePictureStrip({reinterpret_cast<const std::uint32_t*>(strip.Pixels()), strip.Width(),
@@ -45,37 +52,10 @@ std::vector<std::uint32_t> StripPixels(int side) {
     return pixels;
 }
 
-// The pictures being made ahead, and their size.
-struct TAhead {
-    int Side = 0;
-    std::future<std::vector<std::uint32_t>> Pixels;
-};
-TAhead& Ahead() {
-    static TAhead ahead;
-    return ahead;
-}
-
 }  // namespace
 
-void MakeBoardPicturesAhead(int side) {
-    TAhead& ahead = Ahead();
-    if (ahead.Pixels.valid()) ahead.Pixels.wait();
-    ahead.Side = side;
-    ahead.Pixels = std::async(std::launch::async, [side] { return StripPixels(side); });
-}
-
 std::unique_ptr<TImageList> MakeBoardPictures(int side) {
-    std::vector<std::uint32_t> pixels;
-    TAhead& ahead = Ahead();
-    if (ahead.Pixels.valid()) {
-        // Taken once; pictures of another size are waited for and left.
-        std::future<std::vector<std::uint32_t>> made = std::move(ahead.Pixels);
-        if (ahead.Side == side)
-            pixels = made.get();
-        else
-            made.wait();
-    }
-    if (pixels.empty()) pixels = StripPixels(side);
+    const std::vector<std::uint32_t> pixels = StripPixels(side);
     auto list = std::make_unique<TImageList>(side, side);
     list->LoadFromStrip(pixels.data(), EmoticonCount);
     return list;

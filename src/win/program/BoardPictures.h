@@ -13,8 +13,4 @@ namespace grinpad {
 // The 114 pictures at side x side pixels. Throws when a strip cannot be read.
 std::unique_ptr<TImageList> MakeBoardPictures(int side);
 
-// Starts making the pictures of that size on a thread of their own, at start, while the window
-// is made: the next MakeBoardPictures of that size takes them (waiting for them if need be).
-void MakeBoardPicturesAhead(int side);
-
 }  // namespace grinpad

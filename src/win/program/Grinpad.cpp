@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "AppVersion.h"
-#include "BoardGeometry.h"
-#include "BoardPictures.h"
 #include "Application.h"
 #include "DragDropWin32.h"
 #include "UniqueInstance.h"
 #include "MainForm.h"
 #include "PublisherPins.h"
 #include "RunGuarded.h"
-#include "ScreenDpi.h"
 #include "SetupFile.h"
 #include "StartupProfile.h"
 #include "UpdatePorts.h"
@@ -66,9 +63,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return 0;
         }
         profile::Mark("single instance claimed");
-        // The board's pictures, for the screen the window will most likely open on, are made
-        // beside the window rather than after it.
-        MakeBoardPicturesAhead(BoardPictureSize(SystemDpi()));
         // Setups that earlier updates started stay in the temporary folder while they run; the
         // next start removes what is no longer in use. A build without a pin keeps the setups
         // it saved for the user, as it said.

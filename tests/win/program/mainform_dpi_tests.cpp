@@ -14,7 +14,6 @@
 #include <iterator>
 
 #include "BoardGeometry.h"
-#include "BoardPictures.h"
 #include "MainFormFixture.h"
 #include "Picture.h"
 #include "PictureScaling.h"
@@ -289,24 +288,6 @@ protected:
 };
 
 }  // namespace
-
-// The pictures made ahead at start, on a thread of their own, are the ones made at first need;
-// made ahead at another size, they are left and the size asked for is made.
-TEST(BoardPicturesAheadTest, TheSameAsMadeWhenNeededAndOnlyForTheirSize) {
-    for (int side : {24, 36}) {
-        SCOPED_TRACE(side);
-        const std::unique_ptr<TImageList> direct = MakeBoardPictures(side);
-        MakeBoardPicturesAhead(side);
-        const std::unique_ptr<TImageList> ahead = MakeBoardPictures(side);
-        MakeBoardPicturesAhead(side == 24 ? 36 : 24);
-        const std::unique_ptr<TImageList> other = MakeBoardPictures(side);
-        for (const TImageList* list : {ahead.get(), other.get()}) {
-            ASSERT_EQ(list->Width(), side);
-            ASSERT_EQ(list->Count(), 114);
-            for (int index : {0, 5, 113}) EXPECT_EQ(ListPicture(*list, index), ListPicture(*direct, index)) << index;
-        }
-    }
-}
 
 TEST_F(ScreenScaleTest, TheSessionRunsAtTheDpiAskedFor) {
     TFormMain& f = Create();
