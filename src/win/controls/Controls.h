@@ -337,7 +337,7 @@ public:
     // Gives the control the focus now when the form is active, else when it is next activated.
     void SetActiveControl(TControl* control);
     // Puts the window above every other, topmost windows included, for a while, whatever its
-    // form style; EndRaise puts back what the form style says. A window that is not on top
+    // form style (a window with nothing of another above it stays as it is); EndRaise puts back what the form style says. A window that is not on top
     // by its style is then left just below `below` when that is given (the window the user
     // went to meanwhile), else at the top of the windows that are not on top.
     void RaiseAboveTopmost();

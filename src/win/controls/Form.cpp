@@ -300,7 +300,16 @@ void TForm::SetActiveControl(TControl* control) {
 }
 
 void TForm::RaiseAboveTopmost() {
-    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Only a window of another that is on screen above it can cover it: a window just brought
+    // to the front has none but topmost ones above it. Without one it is above every window
+    // already, and the change of band (a round trip to the window system) is left out.
+    HWND hwnd = Handle();
+    for (HWND above = GetWindow(hwnd, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (IsWindowVisible(above) && GetAncestor(above, GA_ROOTOWNER) != hwnd) {
+            SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return;
+        }
+    }
 }
 
 void TForm::EndRaise(HWND below) {
