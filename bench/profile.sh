@@ -4,25 +4,29 @@
 # unmeasured start first. Each run starts Grinpad with GRINPAD_PROFILE set, waits for its
 # painted window, turns to the Tools page and then to the About page as a user does, and
 # ends it; the program writes the time of each step itself.
-#   bench/profile.sh [--runs N] [--keep DIR] [--auto-update] [BUILD_DIR]
+#   bench/profile.sh [--runs N] [--keep DIR] [--auto-update | --floor] [BUILD_DIR]
 # Prints one table (Markdown): for each step, the median over the runs of its end (ms since
 # the process was created) and of its own length, and how many runs recorded it. The lists
 # of DLLs loaded at entry and at the first idle are printed from the first run. --keep
 # keeps the runs' profiles in DIR. --auto-update profiles the start with Auto Update on, as
 # the benchmark's second row does: the build of Grinpad whose update address is a loopback
 # server over https (nginx, a throwaway test root trusted for the run), which answers "up to date", in a network namespace of its own (as root).
+# --floor profiles the benchmark's floor the same way (its start-up steps, no pages), for a
+# step-by-step comparison.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 runs=10
 keep=
 update=0
+floor=0
 args=("$@")
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --auto-update) update=1; shift ;;
+    --floor) floor=1; shift ;;
     *) break ;;
     esac
 done
@@ -34,6 +38,13 @@ BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 WINE_RUN="$BUILD_DIR/wine-run.sh"
 TURN="$BUILD_DIR/bench/benchpageturn.exe"
 GRINPAD="$BUILD_DIR/src/win/Grinpad.exe"
+pages=(1 2)
+if [ "$floor" = 1 ]; then
+    [ "$update" = 0 ] || { echo "--floor and --auto-update: choose one" >&2; exit 2; }
+    GRINPAD="$BUILD_DIR/bench/grinpad_floor.exe"
+    [ -f "$GRINPAD" ] || (cd "$root" && cmake --build --preset windows --target grinpad_floor >/dev/null)
+    pages=()
+fi
 harness="$root/tests/wine/harness.sh"
 . "$root/tests/e2e/lib.sh"
 # The version and the update test port, as the build states them (test-settings.sh).
@@ -113,12 +124,12 @@ for run in $(seq 1 "$runs"); do
     e2e_reset_settings
     e2e_set_options AutoUpdate="$update"
     before=$(answered)
-    GRINPAD_PROFILE="Z:$(echo "$work/run-$run.txt" | tr / '\\')" "$runner" "$TURN" "$GRINPAD" 1 2 >/dev/null 2>&1 ||
+    GRINPAD_PROFILE="Z:$(echo "$work/run-$run.txt" | tr / '\\')" "$runner" "$TURN" "$GRINPAD" "${pages[@]}" >/dev/null 2>&1 ||
         echo "run $run: the window was not painted" >&2
     check_answered "$before" "run $run"
 done
 
-echo "Start-up profile$([ "$update" = 1 ] && echo ", Auto Update on"): $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Start-up profile$([ "$update" = 1 ] && echo ", Auto Update on")$([ "$floor" = 1 ] && echo " of the floor"): $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/python3 - "$work"/run-*.txt <<'PY'
 import statistics, sys
 order, ends, steps, modules = [], {}, {}, []

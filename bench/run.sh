@@ -6,7 +6,12 @@
 # runs 3 pairs with 2-second idle periods, to check that the benchmark works; the full run
 # takes 10 pairs with 10-second idle periods. --dpi runs both programs on a screen of that DPI
 # (144 for 150 %): the Wine session is started at it (GRINPAD_WINE_DPI, tests/wine/harness.sh).
-# The last lines have one figure each:
+# Besides the start, the memory, the idle and About figures and the board's repaint, it measures
+# a start with Auto Update on (as root) against the plain floor and against a floor that makes
+# the same https request before it shows its window; summon by hotkey from Wine's Notepad and
+# the typing into it, against a floor that does the least that job needs (bench/MeasureHotKey.cpp);
+# and, unless the whole run is at another DPI, the start and memory at 144 DPI against the
+# floor at 144 DPI. The last lines have one figure each:
 #   NAME: grinpad=… baseline=… ratio=…
 # with the medians of each program and the median of the pairwise ratios (the About page's
 # share also with its range), then "retries: grinpad=N baseline=M".
@@ -36,10 +41,11 @@ if [ "${1:-}" = --dpi ]; then
     shift 2
 fi
 BUILD_DIR=${1:-$root/build/windows}
-if [ ! -f "$BUILD_DIR/bench/benchmeasure.exe" ] || [ ! -f "$BUILD_DIR/src/win/Grinpad.exe" ]; then
+if [ ! -f "$BUILD_DIR/bench/benchmeasure.exe" ] || [ ! -f "$BUILD_DIR/bench/benchhotkey.exe" ] ||
+    [ ! -f "$BUILD_DIR/src/win/Grinpad.exe" ]; then
     (cd "$root" && cmake --preset windows >/dev/null &&
-        cmake --build --preset windows --target Grinpad GrinpadUpdateE2E grinpad_floor benchmeasure boardpaint \
-            desktopholder wintool >/dev/null)
+        cmake --build --preset windows --target Grinpad GrinpadUpdateE2E grinpad_floor grinpad_floor_checking \
+            grinpad_floor_hotkey benchmeasure benchhotkey boardpaint desktopholder wintool >/dev/null)
 fi
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 WINE_RUN="$BUILD_DIR/wine-run.sh"
@@ -72,8 +78,11 @@ if [ -n "${GRINPAD_BENCH_INNER:-}" ]; then
     online=1
 fi
 MEASURE="$BUILD_DIR/bench/benchmeasure.exe"
+MEASURE_HOTKEY="$BUILD_DIR/bench/benchhotkey.exe"
 GRINPAD="$BUILD_DIR/src/win/Grinpad.exe"
 FLOOR="$BUILD_DIR/bench/grinpad_floor.exe"
+CHECKING_FLOOR="$BUILD_DIR/bench/grinpad_floor_checking.exe"
+HOTKEY_FLOOR="$BUILD_DIR/bench/grinpad_floor_hotkey.exe"
 harness="$root/tests/wine/harness.sh"
 
 started_harness=0
@@ -106,8 +115,9 @@ ticks_of() {
 }
 
 # measure_once ROW LOG EXE...: one measurement; appends "ROW key=value…" to the results (a
-# row named warmup is a start alone: no idle period and no About page, and nothing kept) and
-# writes the measuring program's errors, with
+# row named warmup is a start alone: no idle period and no About page, and nothing kept; a
+# row named …_update or …_144dpi is a start alone that is kept) and writes the measuring
+# program's errors, with
 # Wine's own diagnostics, to LOG. Under Wine, GetProcessTimes of another process does not
 # follow what the process uses after its start, so the idle and About figures come from the
 # system's own count for the program's process, read at the measuring program's marks (os_*
@@ -118,7 +128,8 @@ measure_once() {
     hz=$(getconf CLK_TCK)
     shift 2
     name=$1
-    [ "$row" != warmup ] || periods=(--idle 0)
+    local start_only=0
+    case $row in warmup | *_update | *_144dpi) start_only=1 periods=(--idle 0) ;; esac
     while IFS= read -r line; do
         line=${line%$'\r'}
         case $line in
@@ -141,7 +152,7 @@ measure_once() {
         echo "the measuring program ended with status ${status:-unknown}" >>"$log"
         return 1
     fi
-    if [ "$row" != warmup ] && { [ -z "$idle_os" ] || [ -z "$about_os" ]; }; then
+    if [ "$start_only" = 0 ] && { [ -z "$idle_os" ] || [ -z "$about_os" ]; }; then
         echo "the system's count of the program's processor time could not be read at a mark (idle: ${idle_os:-none}, About page: ${about_os:-none})" >>"$log"
         return 1
     fi
@@ -154,17 +165,31 @@ measure_once() {
     fi
 }
 
-# measure ROW SIDE EXE...: measure_once, and once more only on Wine's own evidence that the
-# session could not make windows; SIDE (grinpad or baseline) is the side the retry counts for.
+# hotkey_once ROW LOG EXE [--pick KEYS]: one measurement of summon by hotkey (benchhotkey),
+# appended to the results as "ROW summon_ms=… type_ms=… summon_again_ms=…". Fails when the
+# measuring program fails (no window came up, Notepad did not get "(wink)").
+hotkey_once() {
+    local row=$1 log=$2 exe=$3 result
+    shift 3
+    result=$(GRINPAD_WINEDEBUG=-all,err+winediag "$WINE_RUN" "$MEASURE_HOTKEY" "$@" "$exe" 2>"$log" | tr -d '\r') ||
+        { echo "the measuring program ended with status $?" >>"$log"; return 1; }
+    [[ $result == summon_ms=* ]] || { echo "the measuring program gave no figures" >>"$log"; return 1; }
+    echo "$row $result" | tee -a "$results"
+}
+
+# measure ROW SIDE EXE...: measure_once (hotkey_once for a row named hotkey_…), and once more
+# only on Wine's own evidence that the session could not make windows; SIDE (grinpad or
+# baseline) is the side the retry counts for.
 declare -A retries=([grinpad]=0 [baseline]=0)
 measure() {
-    local row=$1 side=$2 log="$work/measure.log" evidence
+    local row=$1 side=$2 log="$work/measure.log" evidence how=measure_once
     shift 2
-    measure_once "$row" "$log" "$@" && return 0
+    [[ $row == hotkey_* ]] && how=hotkey_once
+    "$how" "$row" "$log" "$@" && return 0
     if evidence=$(e2e_wine_failed_evidence "$log"); then
         retries[$side]=$((retries[$side] + 1))
         e2e_note_retry "the $row measurement of $(basename "$1")" "$evidence"
-        measure_once "$row" "$log" "$@" && return 0
+        "$how" "$row" "$log" "$@" && return 0
     fi
     echo "FAIL: $row: $(basename "$1") was not measured; the measuring program said:" >&2
     cat "$log" >&2
@@ -184,16 +209,17 @@ if [ "$online" = 1 ]; then
     update_runner="$work/tls/run-trusting.sh"
 fi
 
-# measure_update ROW: one start of the Auto Update build, which counts only when its check
-# really got the update information: the server must have answered it once more with 200
-# (it writes the line just after the answer has gone out). A check that failed (no TLS, no
-# answer) would be a different, shorter start than a user's.
+# measure_update ROW SIDE EXE: one start of an Auto Update build (or of the floor that makes
+# the same request), which counts only when its check really got the update information: the
+# server must have answered it once more with 200 (it writes the line just after the answer has
+# gone out). A check that failed (no TLS, no answer) would be a different, shorter start than a
+# user's.
 measure_update() {
     local before
     before=$(net_answered "$work")
-    RUNNER=$update_runner measure "$1" grinpad "$UPDATER"
+    RUNNER=$update_runner measure "$1" "$2" "$3"
     net_wait_answered "$work" "$before" && return 0
-    echo "FAIL: $1: the Auto Update start did not get the update information from the server" >&2
+    echo "FAIL: $1: the start of $(basename "$3") did not get the update information from the server" >&2
     exit 1
 }
 
@@ -205,7 +231,8 @@ measure warmup baseline "$FLOOR"
 measure warmup grinpad "$GRINPAD"
 if [ "$online" = 1 ]; then
     e2e_set_options AutoUpdate=1
-    measure_update warmup
+    measure_update warmup grinpad "$UPDATER"
+    measure_update warmup baseline "$CHECKING_FLOOR"
 fi
 
 echo "Grinpad against the floor: $pairs pairs, ${idle}-second idle periods"
@@ -216,38 +243,72 @@ for pair in $(seq 1 "$pairs"); do
     measure grinpad grinpad "$GRINPAD"
     measure baseline baseline "$FLOOR"
     if [ "$online" = 1 ]; then
-        # The same, with Auto Update on: the check at start finds the program up to date.
+        # The same, with Auto Update on: the check at start finds the program up to date; and
+        # the floor that makes the same request before it shows its window.
         e2e_reset_settings
         e2e_set_options AutoUpdate=1
-        measure_update grinpad_update
+        measure_update grinpad_update grinpad "$UPDATER"
+        measure_update baseline_update baseline "$CHECKING_FLOOR"
     fi
 done
+
+# Summon by hotkey, started hidden in the tray as a user who uses the hotkey has it: from Wine's
+# Notepad, the chord, "wi" for the wink (Grinpad only: the floor always types "(wink)"), Enter.
+echo "Summon by hotkey against its floor: $pairs pairs"
+for pair in $(seq 1 "$pairs"); do
+    e2e_reset_settings
+    e2e_set_options AutoUpdate=0 StartIconized=1 AlwaysOnTop=0
+    measure hotkey_grinpad grinpad "$GRINPAD" --pick wi
+    measure hotkey_baseline baseline "$HOTKEY_FLOOR"
+done
+
+# The start at 150 % (144 DPI), both programs: a session started at that DPI, then back.
+dpi144=0
+if [ -z "${GRINPAD_WINE_DPI:-}" ] || [ "$GRINPAD_WINE_DPI" = 96 ]; then
+    dpi144=1
+    GRINPAD_WINE_DPI=144 e2e_session
+    e2e_reset_settings
+    e2e_set_options AutoUpdate=0
+    measure warmup baseline "$FLOOR"
+    measure warmup grinpad "$GRINPAD"
+    echo "The start at 144 DPI: $pairs pairs"
+    for pair in $(seq 1 "$pairs"); do
+        e2e_reset_settings
+        e2e_set_options AutoUpdate=0
+        measure grinpad_144dpi grinpad "$GRINPAD"
+        measure baseline_144dpi baseline "$FLOOR"
+    done
+    e2e_session
+fi
 
 board=$("$WINE_RUN" "$BUILD_DIR/bench/boardpaint.exe" $([ "$pairs" -lt 10 ] && echo 300) | tr -d '\r' | tail -n 1)
 echo "board: $board"
 
-/usr/bin/python3 - "$results" "$(stat -c %s "$GRINPAD")" "$(stat -c %s "$FLOOR")" "$board" "$idle" "$pairs" "$online" <<'PY'
+/usr/bin/python3 - "$results" "$(stat -c %s "$GRINPAD")" "$(stat -c %s "$FLOOR")" "$board" "$idle" "$pairs" "$online" "$dpi144" <<'PY'
 import statistics, sys
-results, exe, floor, board, idle, pairs, online = sys.argv[1:8]
+results, exe, floor, board, idle, pairs, online, dpi144 = sys.argv[1:9]
 rows = {}
 for line in open(results):
     row, *fields = line.split()
     values = dict(f.split("=", 1) for f in fields)
     rows.setdefault(row, []).append({k: float(v) for k, v in values.items()})
 missing = []
-for row in ["grinpad", "baseline"] + (["grinpad_update"] if online == "1" else []):
+expected = ["grinpad", "baseline", "hotkey_grinpad", "hotkey_baseline"]
+expected += ["grinpad_update", "baseline_update"] if online == "1" else []
+expected += ["grinpad_144dpi", "baseline_144dpi"] if dpi144 == "1" else []
+for row in expected:
     if len(rows.get(row, [])) != int(pairs):
         missing.append(f"{row}: {len(rows.get(row, []))} of {pairs} measurements")
 
 def fmt(v):
     return "n/a" if v is None else (f"{v:.0f}" if abs(v) >= 100 else f"{v:.2f}")
 
-def line(name, key, grinpad_row="grinpad", base_key=None, spread=False):
+def line(name, key, grinpad_row="grinpad", base_row="baseline", spread=False):
     g = [r[key] for r in rows.get(grinpad_row, []) if key in r]
-    b = [r[base_key or key] for r in rows.get("baseline", []) if (base_key or key) in r]
+    b = [r[key] for r in rows.get(base_row, []) if key in r]
     # Every measurement gives the figure, or it is missing: none is left out.
-    if not g or not b or len(g) != len(rows[grinpad_row]) or len(b) != len(rows["baseline"]):
-        missing.append(f"{name} ({len(g)} of {len(rows.get(grinpad_row, []))} and {len(b)} of {len(rows.get('baseline', []))} measurements)")
+    if not g or not b or len(g) != len(rows[grinpad_row]) or len(b) != len(rows[base_row]):
+        missing.append(f"{name} ({len(g)} of {len(rows.get(grinpad_row, []))} and {len(b)} of {len(rows.get(base_row, []))} measurements)")
         return
     ratios = [x / y for x, y in zip(g, b) if y > 0]
     ratio = statistics.median(ratios) if ratios else None
@@ -260,8 +321,16 @@ def line(name, key, grinpad_row="grinpad", base_key=None, spread=False):
 line("startup_ms", "startup_ms")
 if online == "1":
     line("startup_ms_auto_update", "startup_ms", grinpad_row="grinpad_update")
+    line("startup_ms_auto_update_vs_checking_floor", "startup_ms", grinpad_row="grinpad_update",
+         base_row="baseline_update")
 else:
     print("startup_ms_auto_update: not measured (it needs root, for a network namespace)")
+if dpi144 == "1":
+    line("startup_ms_144dpi", "startup_ms", grinpad_row="grinpad_144dpi", base_row="baseline_144dpi")
+    line("working_set_kib_144dpi", "working_set_kib", grinpad_row="grinpad_144dpi", base_row="baseline_144dpi")
+line("summon_ms", "summon_ms", grinpad_row="hotkey_grinpad", base_row="hotkey_baseline")
+line("summon_again_ms", "summon_again_ms", grinpad_row="hotkey_grinpad", base_row="hotkey_baseline")
+line("type_ms", "type_ms", grinpad_row="hotkey_grinpad", base_row="hotkey_baseline")
 line("working_set_kib", "working_set_kib")
 line("private_kib", "private_kib")
 # The system's own count (see measure_once in the script); the measuring program's

@@ -1,6 +1,6 @@
 # DLLs loaded when first used. The program needs WinHTTP, WinINet, CRYPT32, WINTRUST, OLEACC,
-# OLEAUT32 and BCRYPT only for an update check, a stored proxy password, a screen reader or a drag,
-# so it does not load them at start: it links delay-load import libraries made by dlltool
+# OLEAUT32, BCRYPT and VERSION only for an update check, a stored proxy password, a screen reader,
+# a drag or another program file's version, so it does not load them at start: it links delay-load import libraries made by dlltool
 # from the lists in cmake/delayload/*.def, and the first call of one of their functions
 # loads the DLL (from system32 only: see src/win/services/DelayLoad.cpp). A function missing from its
 # list fails the link with an undefined __imp_ symbol: add it to the list.

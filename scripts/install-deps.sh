@@ -8,7 +8,7 @@ packages=(
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
     wine wine64 fonts-wine
     xvfb xdotool x11-utils imagemagick
-    python3 python3-pil python3-yaml p7zip-full
+    python3 python3-pil python3-yaml p7zip-full zlib1g-dev
     iproute2 util-linux procps
     nsis osslsigncode openssl tinyproxy nginx squid
     clang libclang-rt-14-dev

@@ -111,9 +111,13 @@ std::optional<std::string> ImageFileVersion(std::string_view image) {
     if (!dataRva || !dataSize) return std::nullopt;
     const auto block = FileOffset(r, sections, *sectionCount, *dataRva, *dataSize);
     if (!block) return std::nullopt;
+    return VersionResourceFileVersion(image.substr(*block, *dataSize));
+}
+
+std::optional<std::string> VersionResourceFileVersion(std::string_view block) {
     // VS_VERSIONINFO: its length, the fixed part's length, a type, the key "VS_VERSION_INFO"
     // in UTF-16 with its zero, padding to 32 bits, then VS_FIXEDFILEINFO.
-    const TReader info(image.substr(*block, *dataSize));
+    const TReader info(block);
     const auto valueLength = info.U16(2);
     if (!valueLength || *valueLength < 52) return std::nullopt;
     constexpr std::string_view key = "VS_VERSION_INFO";

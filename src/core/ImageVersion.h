@@ -16,4 +16,9 @@ namespace grinpad {
 // resource, a damaged one). Reads nothing outside `image`.
 std::optional<std::string> ImageFileVersion(std::string_view image);
 
+// The file version in a version resource itself (a VS_VERSIONINFO block, as FindResource
+// gives it for the running program): nothing when the block is cut short, names another key or
+// has no fixed part with its signature.
+std::optional<std::string> VersionResourceFileVersion(std::string_view block);
+
 }  // namespace grinpad

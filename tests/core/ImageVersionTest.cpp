@@ -124,5 +124,14 @@ TEST(ImageVersionTest, ACutImageIsReadNoFurtherThanItsEnd) {
     }
 }
 
+// The running program reads its own version from the version resource as FindResource gives
+// it: the same block, without the image around it.
+TEST(ImageVersionTest, ReadsAVersionResourceOnItsOwn) {
+    const std::string block = TImage().bytes.substr(0x258, 92);
+    EXPECT_EQ(VersionResourceFileVersion(block), "1.0.0.116");
+    for (std::size_t size : {0u, 20u, 40u + 15u})  // nothing, half the key, the fixed part without its last byte of version
+        EXPECT_EQ(VersionResourceFileVersion(std::string_view(block).substr(0, size)), std::nullopt) << "cut at " << size;
+}
+
 }  // namespace
 }  // namespace grinpad

@@ -93,5 +93,27 @@ TEST(PictureScalingTest, EnlargingInterpolatesBetweenNeighbours) {
     for (std::uint32_t p : out) EXPECT_EQ(Alpha(p), 255u);
 }
 
+// A strip of pictures is each picture resized on its own: nothing of a neighbour bleeds in.
+TEST(PictureScalingTest, AStripIsEachOfItsPicturesResized) {
+    constexpr int count = 3, from = 8, side = 6;
+    std::vector<std::uint32_t> strip(static_cast<size_t>(count * from * from));
+    for (int y = 0; y < from; ++y)
+        for (int x = 0; x < count * from; ++x)
+            strip[static_cast<size_t>(y * count * from + x)] =
+                x / from == 1 ? Argb(255, 255, 0, 0) : Argb(static_cast<unsigned>(x * 9), static_cast<unsigned>(x * 9), 0, 0);
+    const std::vector<std::uint32_t> out = ResizePictureStrip({strip.data(), count * from, from, count * from}, count, side);
+    ASSERT_EQ(out.size(), static_cast<size_t>(count * side * side));
+    for (int i = 0; i < count; ++i) {
+        const std::vector<std::uint32_t> one = ResizePicture({strip.data() + i * from, from, from, count * from}, side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                ASSERT_EQ(out[static_cast<size_t>(y * count * side + i * side + x)], one[static_cast<size_t>(y * side + x)])
+                    << i << " " << x << "," << y;
+    }
+    EXPECT_EQ(out[static_cast<size_t>(side)], Argb(255, 255, 0, 0)) << "the middle picture's edge is its own";
+    EXPECT_TRUE(ResizePictureStrip({strip.data(), count * from - 1, from, count * from}, count, side).empty())
+        << "a strip narrower than its pictures";
+}
+
 }  // namespace
 }  // namespace grinpad

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <string>
 
 #include "AppVersion.h"
 #include "Application.h"
@@ -87,6 +88,7 @@ struct TShellCall {
     HWND Window;
     bool WindowAlive;
     BOOL Result;
+    std::wstring Tip;
 };
 
 // Passes every tray call on to the shell and records it with its result.
@@ -95,7 +97,7 @@ public:
     TShellRecorder() {
         TTrayIcon::SetShellNotify([this](DWORD action, NOTIFYICONDATAW& data) {
             const BOOL result = Shell_NotifyIconW(action, &data);
-            calls.push_back({action, data.hWnd, data.hWnd && IsWindow(data.hWnd), result});
+            calls.push_back({action, data.hWnd, data.hWnd && IsWindow(data.hWnd), result, data.szTip});
             return result;
         });
     }

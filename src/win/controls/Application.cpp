@@ -20,6 +20,7 @@ HWND TApplication::MainFormHandle() const { return MainForm ? MainForm->Handle()
 int TApplication::Run() {
     if (terminated_) return 0;
     if (ShowMainForm && MainForm && MainForm->Handle()) MainForm->Show();
+    else if (MainForm && MainForm->Handle()) MainForm->PrepareHidden();
     profile::Mark("brought to the front");
     profile::MarkAtIdle("painted, message loop idle");
     MSG msg;
@@ -37,8 +38,11 @@ int TApplication::Run() {
 
 void TApplication::ProcessMessage(MSG& msg) {
     if (MainForm && MainForm->IsShortCut(msg)) return;
+    // The dialog keys (Tab, arrows, Enter, Esc, mnemonics) are keyboard messages; for any
+    // other message the dialog manager only dispatches it, after asking the window manager
+    // whether it belongs to the window, which costs a round trip per timer tick and paint.
     HWND main = MainFormHandle();
-    if (main && IsDialogMessageW(main, &msg)) return;
+    if (main && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && IsDialogMessageW(main, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }

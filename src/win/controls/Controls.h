@@ -292,6 +292,8 @@ public:
     void SetTopAt96(int v);
     void SetWidthAt96(int v);
     void SetHeightAt96(int v);
+    // All four at once: the window moves and takes its size in one step.
+    void SetBoundsAt96(int left, int top, int width, int height);
 
     // The window has moved to a screen of another DPI (WM_DPICHANGED): everything is scaled
     // for it, the window takes the suggested rectangle (when there is one), the tray icons
@@ -305,6 +307,9 @@ public:
     void SetFormStyle(TFormStyle style);
 
     void Show();  // makes the window visible and brings it to the front
+    // A form that stays hidden for now (in the tray) makes the windows its first show would
+    // make, laid out at its size, so that it comes up as quickly as it does every later time.
+    void PrepareHidden();
     void Hide();
     void Close();  // asks OnCloseQuery, then destroys the window
 
@@ -332,7 +337,7 @@ public:
     // Gives the control the focus now when the form is active, else when it is next activated.
     void SetActiveControl(TControl* control);
     // Puts the window above every other, topmost windows included, for a while, whatever its
-    // form style; EndRaise puts back what the form style says. A window that is not on top
+    // form style (a window with nothing of another above it stays as it is); EndRaise puts back what the form style says. A window that is not on top
     // by its style is then left just below `below` when that is given (the window the user
     // went to meanwhile), else at the top of the windows that are not on top.
     void RaiseAboveTopmost();

@@ -182,6 +182,14 @@ void TForm::SetTopAt96(int v) { SetTop(Scaled(v)); }
 void TForm::SetWidthAt96(int v) { SetWidth(Scaled(v)); }
 void TForm::SetHeightAt96(int v) { SetHeight(Scaled(v)); }
 
+void TForm::SetBoundsAt96(int left, int top, int width, int height) {
+    const RECT f = FrameInsets(Handle(), Dpi());
+    RECT r{Scaled(left), Scaled(top), 0, 0};
+    r.right = r.left + std::max(0, Scaled(width)) + (f.right - f.left);
+    r.bottom = r.top + std::max(0, Scaled(height)) + (f.bottom - f.top);
+    SetNormalWindowRect(Handle(), r);
+}
+
 TWindowState TForm::WindowState() const {
     if (IsIconic(Handle())) return TWindowState::wsMinimized;
     if (IsZoomed(Handle())) return TWindowState::wsMaximized;
@@ -191,14 +199,16 @@ TWindowState TForm::WindowState() const {
 void TForm::SetWindowState(TWindowState state) {
     HWND hwnd = Handle();
     if (!IsWindowVisible(hwnd)) {
-        // A hidden window keeps hidden; the state applies when it is shown.
+        // A hidden window keeps hidden; the state applies when it is shown. One that is to be
+        // shown in its normal state, and is in it, needs nothing more.
+        pendingState_ = state;
+        if (state == TWindowState::wsNormal && !IsIconic(hwnd) && !IsZoomed(hwnd)) return;
         WINDOWPLACEMENT wp{};
         wp.length = sizeof(wp);
         GetWindowPlacement(hwnd, &wp);
         wp.showCmd = SW_HIDE;
         wp.flags = state == TWindowState::wsMaximized ? WPF_RESTORETOMAXIMIZED : 0;
         SetWindowPlacement(hwnd, &wp);
-        pendingState_ = state;
         return;
     }
     switch (state) {
@@ -224,6 +234,14 @@ void TForm::Show() {
         if (pendingState_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
         else if (pendingState_ == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
         else if (!IsIconic(hwnd) && IsZoomed(hwnd)) cmd = SW_SHOWMAXIMIZED;
+        if (cmd == SW_SHOWNORMAL && !SubtreeMade()) {
+            // Shown at the size it has: its children are made and laid out, and its resize
+            // handler has its say, while it is still hidden, so that the show itself changes
+            // nothing of it and the window is laid out once.
+            CreateChildHandles();
+            if (OnResize) OnResize(this);
+            profile::Mark("the rest of what the form shows made");
+        }
         showing_ = true;
         ShowWindow(hwnd, cmd);
         showing_ = false;
@@ -239,11 +257,17 @@ void TForm::Show() {
         profile::Mark("the rest of what the form shows made");
     }
     pendingState_ = TWindowState::wsNormal;
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     if (formStyle_ == TFormStyle::fsSystemStayOnTop)
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(hwnd);
-    BringWindowToTop(hwnd);
+    // In front with the keyboard; where Windows refuses that, on top of the others at least.
+    if (!SetForegroundWindow(hwnd)) BringWindowToTop(hwnd);
+}
+
+void TForm::PrepareHidden() {
+    HWND hwnd = Handle();
+    if (IsWindowVisible(hwnd) || SubtreeMade() || IsIconic(hwnd) || IsZoomed(hwnd)) return;
+    CreateChildHandles();
+    if (OnResize) OnResize(this);
 }
 
 void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
@@ -276,7 +300,16 @@ void TForm::SetActiveControl(TControl* control) {
 }
 
 void TForm::RaiseAboveTopmost() {
-    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Only a window of another that is on screen above it can cover it: a window just brought
+    // to the front has none but topmost ones above it. Without one it is above every window
+    // already, and the change of band (a round trip to the window system) is left out.
+    HWND hwnd = Handle();
+    for (HWND above = GetWindow(hwnd, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (IsWindowVisible(above) && GetAncestor(above, GA_ROOTOWNER) != hwnd) {
+            SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return;
+        }
+    }
 }
 
 void TForm::EndRaise(HWND below) {

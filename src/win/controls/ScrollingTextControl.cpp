@@ -28,6 +28,7 @@ public:
         if (!dc_) throw std::runtime_error("Failed to create device context");
         SetFont(font);
         previousFont_ = SelectObject(dc_.get(), regular_);
+        selectedFont_ = regular_;
         SetBkMode(dc_.get(), TRANSPARENT);  // text has no background box
         wide_.reserve(256);
     }
@@ -42,6 +43,7 @@ public:
         italic.lfItalic = TRUE;
         underline.lfUnderline = TRUE;
         if (dc_) SelectObject(dc_.get(), font);  // none of the old ones stays selected
+        selectedFont_ = font;
         bold_.reset(CreateFontIndirectW(&bold));
         italic_.reset(CreateFontIndirectW(&italic));
         underline_.reset(CreateFontIndirectW(&underline));
@@ -151,8 +153,11 @@ public:
         if (!bitmap_) return;
         ApplyBackdrop();
         Widen(text);
-        SelectObject(dc_.get(), Font(style));
-        SetTextColor(dc_.get(), ToColorRef(color));
+        UseFont(Font(style));
+        if (ToColorRef(color) != textColor_) {
+            textColor_ = ToColorRef(color);
+            SetTextColor(dc_.get(), textColor_);
+        }
         TextOutW(dc_.get(), x, y, wide_.data(), static_cast<int>(wide_.size()));
         // Where the text went, with room for italic overhang and smoothing.
         const SIZE size = Extent(text, style);
@@ -257,13 +262,21 @@ private:
         return regular_;
     }
 
+    // Selects the font unless it is selected already: under Wine each selection of a font
+    // asks the X server's resource database again, and the lines of one tick share few fonts.
+    void UseFont(HFONT font) {
+        if (font == selectedFont_) return;
+        SelectObject(dc_.get(), font);
+        selectedFont_ = font;
+    }
+
     // The size of a text in a style. The same few lines are measured on every tick, and a
     // measurement goes all the way through the font machinery, so sizes are kept.
     SIZE Extent(std::string_view text, TFontStyle style) {
         for (const TMeasured& m : measured_)
             if (m.Style == style && m.Text == text) return m.Size;
         Widen(text);
-        SelectObject(dc_.get(), Font(style));
+        UseFont(Font(style));
         SIZE size{};
         GetTextExtentPoint32W(dc_.get(), wide_.data(), static_cast<int>(wide_.size()), &size);
         if (measured_.size() >= 64) measured_.clear();
@@ -318,6 +331,8 @@ private:
     HGDIOBJ previousBitmap_ = nullptr;
     HGDIOBJ previousFont_ = nullptr;
     HFONT regular_ = nullptr;  // not owned
+    HFONT selectedFont_ = nullptr;
+    COLORREF textColor_ = 0;  // a new device context's
     UniqueHFont bold_;
     UniqueHFont italic_;
     UniqueHFont underline_;

@@ -1,7 +1,7 @@
 #include "BoardPictures.h"
 
 #include <cstdint>
-#include <cstring>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -9,42 +9,55 @@
 #include "EmoticonCodes.h"
 #include "Picture.h"
 #include "PictureScaling.h"
+#include "PngPicture.h"
 #include "ResourceIds.h"
 
 namespace grinpad {
 
 namespace {
 
-void LoadStrip(int id, TPicture& strip) {
+std::span<const unsigned char> StripResource(int id) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(RT_GRINPAD_DATA));
     const auto* data = info ? static_cast<const unsigned char*>(LockResource(LoadResource(module, info))) : nullptr;
     if (!data) throw std::runtime_error("Resource not found");
-    strip.LoadFromData({data, SizeofResource(module, info)});
-    if (strip.Width() != strip.Height() * EmoticonCount) throw std::runtime_error("Invalid picture strip");
+    return {data, SizeofResource(module, info)};
+}
+
+// The strip's resource for pictures of side x side: the 24-pixel strip at its own size, the
+// 48-pixel strip at every other.
+std::span<const unsigned char> StripData(int side) {
+    return StripResource(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE);
+}
+
+// The 114 pictures side by side at side x side, read by the core's PNG reader; empty when the
+// strip is of a PNG form that reader leaves to the system.
+std::vector<std::uint32_t> StripPixelsByCore(std::span<const unsigned char> data, int side) {
+    TPngPicture png;
+    if (DecodePng(data, png) != TPngResult::Decoded) return {};
+    return ResizePictureStrip({png.Pixels.data(), png.Width, png.Height, png.Width}, EmoticonCount, side);
+}
+
+std::vector<std::uint32_t> StripPixels(int side) {
+    const std::span<const unsigned char> data = StripData(side);
+    std::vector<std::uint32_t> pixels = StripPixelsByCore(data, side);
+    if (pixels.empty()) {
+        TPicture strip;
+        strip.LoadFromData(data);
+        pixels = ResizePictureStrip({reinterpret_cast<const std::uint32_t*>(strip.Pixels()), strip.Width(),
+                                     strip.Height(), strip.Width()},
+                                    EmoticonCount, side);
+    }
+    if (pixels.empty()) throw std::runtime_error("Invalid picture strip");
+    return pixels;
 }
 
 }  // namespace
 
 std::unique_ptr<TImageList> MakeBoardPictures(int side) {
-    TPicture strip;
-    LoadStrip(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE, strip);
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(strip.Pixels());
-    const int from = strip.Height();
+    const std::vector<std::uint32_t> pixels = StripPixels(side);
     auto list = std::make_unique<TImageList>(side, side);
-    if (from == side) {
-        list->LoadFromStrip(pixels, EmoticonCount);
-        return list;
-    }
-    std::vector<std::uint32_t> resized(static_cast<size_t>(side) * side * EmoticonCount);
-    for (int i = 0; i < EmoticonCount; ++i) {
-        const std::vector<std::uint32_t> picture =
-            ResizePicture({pixels + static_cast<size_t>(i) * from, from, from, strip.Width()}, side, side);
-        for (int y = 0; y < side; ++y)
-            std::memcpy(&resized[(static_cast<size_t>(y) * EmoticonCount + i) * side],
-                        &picture[static_cast<size_t>(y) * side], static_cast<size_t>(side) * 4);
-    }
-    list->LoadFromStrip(resized.data(), EmoticonCount);
+    list->LoadFromStrip(pixels.data(), EmoticonCount);
     return list;
 }
 

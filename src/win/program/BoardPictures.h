@@ -2,7 +2,7 @@
 // The board's pictures at the size a screen's scale asks for. The design's 24-pixel pictures
 // come from their own strip; every other size is made from the 48-pixel strip, drawn from the
 // same source art, resized once with a smooth filter (never stretched from 24 pixels). Both
-// strips are PNG resources, decoded by Windows' own imaging component.
+// strips are PNG resources, read by the core's PNG reader.
 
 #include <memory>
 

@@ -99,6 +99,8 @@ TFormMain::TFormMain() : TForm(WS_OVERLAPPEDWINDOW & ~static_cast<DWORD>(WS_MAXI
     profile::Mark("events bound");
     // The window is built: its creation handler runs now.
     if (OnCreate) WithDefaultErrorHandling([&] { OnCreate(this); });
+    // Shown in any case, also when the creation handler stopped before it showed it.
+    TrayIcon->SetVisible(true);
 }
 
 TFormMain::~TFormMain() {
@@ -283,7 +285,6 @@ void TFormMain::BuildLayout() {
     TrayIcon = std::make_unique<TTrayIcon>(*this);
     TrayIcon->SetIconResource(IDI_GRINPAD);
     TrayIcon->SetHint(Caption());
-    TrayIcon->SetVisible(true);
     profile::Mark("tray icon");
 
     // While the window is built, the single-instance component starts listening.
@@ -400,6 +401,9 @@ void TFormMain::FormCreate(TObject*) {
     SetCaption("Grinpad " + AppVersion + " " + "64 bit");
     TrayIcon->SetHint(Caption());
     TrayIcon->SetIconResource(IDI_GRINPAD);
+    // The tray icon goes to the notification area now, once, with its texts and picture: the
+    // shell answers every change slowly, and nothing of the window is on screen before.
+    TrayIcon->SetVisible(true);
     LabelAbout->SetCaption(AboutLabelFirst + " " + AboutLabelSecond);
     profile::Mark("FormCreate: texts deciphered, caption, tray icon, link label");
 
@@ -535,8 +539,8 @@ void TFormMain::FormResize(TObject*) {
     if (WindowState() != TWindowState::wsNormal) return;
     const TGridSize snapped = SnappedWindowSize({Width(), Height()}, {PaintBox->ClientWidth(), PaintBox->ClientHeight()},
                                                 BoardCellSize(Dpi()));
-    if (snapped.Width != Width()) SetWidth(snapped.Width);
-    if (snapped.Height != Height()) SetHeight(snapped.Height);
+    // Both in one step: each step lays the whole window out again.
+    if (snapped.Width != Width() || snapped.Height != Height()) SetClientSize(snapped.Width, snapped.Height);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -878,10 +882,7 @@ void TFormMain::LoadSettings(bool ApplyBounds) {
         // Stored in 96-DPI pixels, as a program that knows nothing of screen scale sees them:
         // scaled for the screen the window is on.
         const settings::TWindowBounds bounds = settings::ResolveWindowBounds(stored);
-        SetTopAt96(bounds.Top);
-        SetLeftAt96(bounds.Left);
-        SetWidthAt96(bounds.Width);
-        SetHeightAt96(bounds.Height);
+        SetBoundsAt96(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
         registry.CloseKey();
         FBoundsLoaded = true;
     }

@@ -4,17 +4,34 @@
 
 #include <vector>
 
+#include "ImageVersion.h"
 #include "Registry.h"
 #include "SettingsSchema.h"
 #include "VersionInfo.h"
-#include "WinText.h"
 
 namespace grinpad {
 
 std::string AppVersion;
 
+namespace {
+
+// The running program's own version resource, as it lies in the loaded image: nothing is
+// read from disk again and no DLL is loaded for it.
+std::string LoadedModuleVersion() {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return {};
+    return VersionResourceFileVersion({static_cast<const char*>(data), SizeofResource(module, found)}).value_or("");
+}
+
+}  // namespace
+
 std::string GetAppVersion(const std::wstring& FileName) {
-    const std::wstring path = FileName.empty() ? ExecutablePath() : FileName;
+    if (FileName.empty()) return LoadedModuleVersion();
+    const std::wstring& path = FileName;
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     if (size == 0) return {};

@@ -10,8 +10,8 @@ namespace grinpad {
 extern std::string AppVersion;
 
 // The fixed file version of the named executable as major.minor.release.build; an empty
-// name means the running program's own executable. Empty when the file has no version
-// resource or cannot be read.
+// name means the running program, whose version is read from its loaded image rather than
+// from its file. Empty when the file has no version resource or cannot be read.
 std::string GetAppVersion(const std::wstring& FileName = {});
 
 // Whether the program starts with its window hidden: the stored StartIconized value is a

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "DibSection.h"
+#include "PngPicture.h"
 
 namespace grinpad {
 
@@ -64,6 +65,13 @@ void TPicture::Allocate(int width, int height) {
 
 void TPicture::LoadFromData(std::span<const unsigned char> data) {
     if (data.empty() || data.size() > 64u * 1024 * 1024) throw std::runtime_error("Unable to read the picture");
+    // The program's own pictures are PNG files of the one form the core reads; that costs no
+    // DLL and no COM object. Anything else goes to the system's codecs.
+    TPngPicture png;
+    if (DecodePng(data, png) == TPngResult::Decoded) {
+        LoadFromPixels(reinterpret_cast<const DWORD*>(png.Pixels.data()), png.Width, png.Height);
+        return;
+    }
     ComScope com;
     ComPtr<IWICImagingFactory> factory;
     Check(CoCreateInstance(kImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));

@@ -92,6 +92,9 @@ void Start() {
     WriteText("# Grinpad start-up profile: milliseconds since the process was created, since the step before, step\r\n");
     WriteLine("program entry (DLLs loaded, static initialisation)");
     WriteModules("at entry");
+    // Listing the modules is the profile's own work: a step of its own, so that the
+    // program's first step is not charged with it.
+    WriteLine("(the profile lists the loaded modules)");
 }
 
 namespace detail {

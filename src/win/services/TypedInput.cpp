@@ -55,7 +55,9 @@ bool BringToFront(HWND window, DWORD timeoutMs) {
         const bool inFront = GetForegroundWindow() == top;
         if (inFront && GetGUIThreadInfo(thread, &info) && info.hwndActive == top && info.hwndFocus) return true;
         if (GetTickCount64() >= deadline) return inFront;
-        WaitHandlingSentMessages(10);
+        // Looked at again each millisecond (and at once when a message is sent here): the
+        // text goes as soon as the target has the keyboard.
+        WaitHandlingSentMessages(1);
     }
 }
 

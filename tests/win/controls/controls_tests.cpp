@@ -135,6 +135,38 @@ TEST_F(ControlsTest, ShowingTheFormWithAnyShowCallMakesItsChildren) {
     }
 }
 
+// A form that starts hidden (in the tray) makes the windows of its first show while hidden,
+// laid out and trimmed by its resize handler then, so that its first show makes and moves
+// nothing; the pages not current still wait for their first turn.
+TEST_F(ControlsTest, AFormPreparedWhileHiddenShowsWithoutMakingOrMovingAnything) {
+    TSmallForm s;
+    s.form->SetClientSize(500, 300);
+    int resized = 0;
+    s.form->OnResize = [&](TObject*) {
+        ++resized;
+        if (s.form->ClientWidth() != 475) s.form->SetClientSize(475, 300);  // a handler that trims
+    };
+    s.form->PrepareHidden();
+    EXPECT_FALSE(IsWindowVisible(s.form->Handle()));
+    for (TControl* c : std::vector<TControl*>{s.bar.get(), s.panel.get(), s.pages.get(), s.first.get(), s.board.get()})
+        EXPECT_TRUE(c->HandleAllocated());
+    for (TControl* c : s.SecondPage()) EXPECT_FALSE(c->HandleAllocated()) << "a page not current has no windows";
+    EXPECT_GE(resized, 1);
+    EXPECT_EQ(s.form->ClientWidth(), 475) << "trimmed while hidden";
+    EXPECT_EQ(s.panel->BoundsRect().Width, 475) << "laid out at the trimmed size";
+
+    TMoveRecorder recorder;
+    s.form->Show();
+    PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(s.form->Handle()));
+    for (const auto& [hwnd, count] : recorder.moved) {
+        if (hwnd != s.form->Handle()) {
+            EXPECT_EQ(count, 0) << "a child made or moved by the show";
+        }
+    }
+    EXPECT_EQ(s.form->ClientWidth(), 475);
+}
+
 TEST_F(ControlsTest, PropertiesSetBeforeTheWindowReachItAndReadBackTheSame) {
     TSmallForm s;
     s.check->SetChecked(true);

@@ -1248,7 +1248,10 @@ TEST_F(HotKeyRoundTripTest, GoingToAnotherProgramEndsTheRoundTrip) {
     TFormMain& f = Prepare(TBefore::Hidden);
     TTargetProcess& target = SharedTarget();
     Summon(f, target);
-    ASSERT_TRUE(IsTopmost(f.Handle()));
+    // In front of the target; with no window of another above it, it is above every window
+    // without changing its band.
+    ASSERT_TRUE(Above(f.Handle(), target.window));
+    EXPECT_FALSE(IsTopmost(f.Handle()));
     // The user clicks into another program.
     target.Activate();
     EXPECT_TRUE(PumpUntil([&] { return !f.Summoned(); }));

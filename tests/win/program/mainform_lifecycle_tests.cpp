@@ -733,10 +733,11 @@ TEST_F(MainFormTest, TheTrayIconTellsTheShellOnlyWhatChanges) {
         for (const TShellCall& c : shell.calls) out.push_back(c.Action);
         return out;
     };
-    // Added once; the caption set at creation changes the hint once; the icon set again at
-    // creation is the one already shown.
-    EXPECT_EQ(actions(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}));
+    // Added once, at creation, with the hint the caption gives it: the shell is not told of
+    // the design's hint first.
+    EXPECT_EQ(actions(), (std::vector<DWORD>{NIM_ADD}));
     EXPECT_EQ(f.TrayIcon->Hint(), f.Caption());
+    EXPECT_EQ(shell.calls.front().Tip, Widen(f.Caption()));
     const struct {
         const char* what;
         std::function<void()> change;
