@@ -138,6 +138,7 @@ public:
     // Ends a tick; returns the part of the image that changed.
     RECT EndTick() {
         ApplyBackdrop();
+        WriteHeldTexts();
         inTick_ = false;
         return dirty_;
     }
@@ -149,17 +150,24 @@ public:
         ReleaseBackdrop();
     }
 
+    // Within a tick the texts are held and written at its end, a font at a time (lines do not
+    // overlap, so the order they are written in shows nowhere).
     void WriteText(int x, int y, std::string_view text, TFontStyle style, TColor color) override {
         if (!bitmap_) return;
         ApplyBackdrop();
-        Widen(text);
-        UseFont(Font(style));
-        if (ToColorRef(color) != textColor_) {
-            textColor_ = ToColorRef(color);
-            SetTextColor(dc_.get(), textColor_);
+        if (inTick_) {
+            if (held_.size() == heldCount_) held_.emplace_back();
+            THeldText& held = held_[heldCount_++];
+            held.X = x;
+            held.Y = y;
+            held.Text.assign(text);  // the held texts' buffers are reused from tick to tick
+            held.Font = Font(style);
+            held.Color = ToColorRef(color);
+        } else {
+            Widen(text);
+            Write(x, y, Font(style), ToColorRef(color));
         }
-        TextOutW(dc_.get(), x, y, wide_.data(), static_cast<int>(wide_.size()));
-        // Where the text went, with room for italic overhang and smoothing.
+        // Where the text goes, with room for italic overhang and smoothing.
         const SIZE size = Extent(text, style);
         const int margin = std::max(2, static_cast<int>(size.cy) / 3);
         RECT r{x - margin, y, x + size.cx + margin, y + size.cy + 1};
@@ -170,6 +178,41 @@ public:
     }
 
 private:
+    // Writes wide_ at x, y in that font and colour.
+    void Write(int x, int y, HFONT font, COLORREF color) {
+        UseFont(font);
+        if (color != textColor_) {
+            textColor_ = color;
+            SetTextColor(dc_.get(), textColor_);
+        }
+        TextOutW(dc_.get(), x, y, wide_.data(), static_cast<int>(wide_.size()));
+    }
+
+    // The tick's texts: first those in the font that is selected, then each other font once.
+    void WriteHeldTexts() {
+        HFONT fonts[] = {selectedFont_, regular_, bold_.get(), italic_.get(), underline_.get()};
+        for (size_t f = 0; f < std::size(fonts); ++f) {
+            if (!fonts[f] || std::find(fonts, fonts + f, fonts[f]) != fonts + f) continue;
+            for (size_t i = 0; i < heldCount_; ++i) {
+                const THeldText& held = held_[i];
+                if (held.Font != fonts[f]) continue;
+                Widen(held.Text);
+                Write(held.X, held.Y, held.Font, held.Color);
+            }
+        }
+        heldCount_ = 0;
+    }
+
+    struct THeldText {
+        int X = 0;
+        int Y = 0;
+        std::string Text;
+        HFONT Font = nullptr;
+        COLORREF Color = 0;
+    };
+    std::vector<THeldText> held_;
+    size_t heldCount_ = 0;
+
     void BlitPicture(HDC dc, int x, int y) {
         if (!flat_ || flatColor_ != background_) Flatten();
         if (flat_)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,19 +263,19 @@ TEST_F(ScrollingTextControlTest, TicksReuseTheBufferAndTheFonts) {
     control->Lines() = {"#Bold", "/Italic", "Plain", "http://x.example/"};
     control->SetActive(true);
     ScrollToTop();
-    // The top line is drawn last, so its font is the one left selected.
-    auto topLineFont = [&] { return static_cast<HFONT>(GetCurrentObject(control->BufferDC(), OBJ_FONT)); };
-    control->TimerTick();
-    const HFONT bold = topLineFont();
-    LOGFONTW font{};
-    ASSERT_EQ(GetObjectW(bold, sizeof(font), &font), static_cast<int>(sizeof(font)));
-    EXPECT_GE(font.lfWeight, FW_BOLD);
-    MoveTo(LineMiddle(3));
+    // A tick writes its lines a font at a time, so the font left selected is one of the four
+    // kinds; over many ticks it is always one of the same four live fonts.
+    auto selectedFont = [&] { return static_cast<HFONT>(GetCurrentObject(control->BufferDC(), OBJ_FONT)); };
+    std::set<HFONT> fonts;
     for (int i = 0; i < 300; ++i) {
+        if (i == 1) MoveTo(LineMiddle(3));
         control->TimerTick();
-        ASSERT_EQ(topLineFont(), bold) << "tick " << i;
+        const HFONT font = selectedFont();
+        fonts.insert(font);
+        ASSERT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT)) << "tick " << i;
     }
-    EXPECT_EQ(GetObjectType(bold), static_cast<DWORD>(OBJ_FONT)) << "still the same live font";
+    EXPECT_LE(fonts.size(), 4u) << "no font is made for a tick";
+    for (HFONT font : fonts) EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT)) << "still a live font";
     EXPECT_EQ(control->BufferAllocations(), 1);
 }
 
@@ -343,6 +344,21 @@ TEST_P(BufferRetryTest, AFailedBufferIsMadeByTheNextPreparation) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BufferRetryTest, testing::Values("SwitchingOn", "SettingTheBounds"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A tick restores where the texts were before it writes them again, a font at a time: lines
+// in three fonts moved up by one line leave nothing where the last of them was.
+TEST_F(ScrollingTextControlTest, MovingLinesLeaveNoTrail) {
+    control->Lines() = {"#Bold", "/Italic", "Plain"};
+    control->SetActive(true);
+    ScrollToTop();
+    MoveTo(159);  // below the lines: nothing pauses them
+    const int h = control->Model().LineHeight();
+    HDC buffer = control->BufferDC();
+    ASSERT_TRUE(AnyPixelInRows(buffer, 300, 2 * h, 3 * h, IsBlackish)) << "the plain line, third";
+    for (int i = 0; i < h; ++i) control->TimerTick();
+    EXPECT_TRUE(AnyPixelInRows(buffer, 300, h, 2 * h, IsBlackish)) << "the plain line, one line higher";
+    EXPECT_FALSE(AnyPixelInRows(buffer, 300, 2 * h + 1, 160, IsBlackish)) << "nothing left where it was";
+}
 
 TEST_F(ScrollingTextControlTest, AfterANewPictureOnlyOneTickRepaintsTheWholeControl) {
     control->Lines() = {"One line"};
