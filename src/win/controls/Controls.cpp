@@ -25,6 +25,8 @@ constexpr wchar_t kFormClass[] = L"GrinpadForm";
 constexpr wchar_t kContainerClass[] = L"GrinpadContainer";
 constexpr wchar_t kControlProp[] = L"Grinpad.Control";
 constexpr UINT_PTR kSubclassId = 0x47726E70;  // "Grnp"
+// Windows of the layer's own classes also keep their wrapper in their extra bytes.
+constexpr int kOwnControlSlot = 0;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -89,8 +91,11 @@ struct ControlWindowProcs {
         if (msg == WM_NCCREATE) {
             control = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
             if (control) control->Attach(hwnd);
+            SetWindowLongPtrW(hwnd, kOwnControlSlot, reinterpret_cast<LONG_PTR>(control));
         } else {
-            control = TControl::FromHandle(hwnd);
+            // The window's own slot, read in the process: the property would ask the window
+            // server on every message.
+            control = reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, kOwnControlSlot));
         }
         if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return control->Dispatch(msg, wParam, lParam);
@@ -109,6 +114,7 @@ struct ControlWindowProcs {
         wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &Own;
+        wc.cbWndExtra = sizeof(LONG_PTR);  // kOwnControlSlot
         wc.hInstance = Instance();
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -331,6 +337,7 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCDESTROY) {
         // The window is going: detach before anything else can reach this wrapper.
         RemovePropW(hwnd, kControlProp);
+        if (!subclassed_) SetWindowLongPtrW(hwnd, kOwnControlSlot, 0);
         if (annotated_) ClearAnnotations(hwnd);
         annotated_ = false;
         const bool wasSubclassed = subclassed_;
