@@ -310,8 +310,10 @@ def line(name, key, grinpad_row="grinpad", base_row="baseline", spread=False):
     if not g or not b or len(g) != len(rows[grinpad_row]) or len(b) != len(rows[base_row]):
         missing.append(f"{name} ({len(g)} of {len(rows.get(grinpad_row, []))} and {len(b)} of {len(rows.get(base_row, []))} measurements)")
         return
+    # A ratio needs a floor that was counted: pairs whose floor figure is 0 give none, and
+    # with fewer than half the pairs giving one the ratio says nothing (n/a).
     ratios = [x / y for x, y in zip(g, b) if y > 0]
-    ratio = statistics.median(ratios) if ratios else None
+    ratio = statistics.median(ratios) if ratios and 2 * len(ratios) >= len(g) else None
     if spread:
         print(f"{name}: grinpad={fmt(statistics.median(g))} ({fmt(min(g))} to {fmt(max(g))})"
               f" baseline={fmt(statistics.median(b))} ({fmt(min(b))} to {fmt(max(b))}) ratio={fmt(ratio)}")
