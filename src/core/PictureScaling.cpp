@@ -111,6 +111,12 @@ std::vector<std::uint32_t> ResizePictureStrip(const TPixelView& strip, int count
     const int from = strip.Height;
     if (count <= 0 || side <= 0 || !strip.Pixels || from <= 0 || strip.Width != from * count) return {};
     std::vector<std::uint32_t> out(static_cast<size_t>(side) * static_cast<size_t>(side) * static_cast<size_t>(count));
+    if (side == from) {  // at its own size: the strip's rows as they are
+        for (int y = 0; y < side; ++y)
+            std::copy_n(strip.Pixels + static_cast<ptrdiff_t>(y) * strip.Stride, strip.Width,
+                        out.begin() + static_cast<ptrdiff_t>(y) * strip.Width);
+        return out;
+    }
     for (int i = 0; i < count; ++i) {
         const std::vector<std::uint32_t> picture =
             ResizePicture({strip.Pixels + static_cast<size_t>(i) * static_cast<size_t>(from), from, from, strip.Stride}, side, side);

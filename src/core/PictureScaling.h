@@ -22,7 +22,8 @@ struct TPixelView {
 std::vector<std::uint32_t> ResizePicture(const TPixelView& source, int width, int height);
 
 // A strip of `count` square pictures side by side (each as high as the strip), each made at
-// side x side: a strip count x side pixels wide. Nothing when the strip is no such strip.
+// side x side: a strip count x side pixels wide (at the pictures' own size, the strip as it
+// is). Nothing when the strip is no such strip.
 std::vector<std::uint32_t> ResizePictureStrip(const TPixelView& strip, int count, int side);
 
 }  // namespace grinpad

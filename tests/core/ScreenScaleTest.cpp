@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "PictureScaling.h"
@@ -111,6 +112,13 @@ TEST(PictureScalingTest, AStripIsEachOfItsPicturesResized) {
                     << i << " " << x << "," << y;
     }
     EXPECT_EQ(out[static_cast<size_t>(side)], Argb(255, 255, 0, 0)) << "the middle picture's edge is its own";
+    EXPECT_EQ(ResizePictureStrip({strip.data(), count * from, from, count * from}, count, from), strip)
+        << "at its own size, the strip as it is";
+    // Rows wider than the strip (a stride beyond its width): only the strip's own pixels.
+    std::vector<std::uint32_t> wide(static_cast<size_t>((count * from + 5) * from), Argb(255, 0, 0, 255));
+    for (int y = 0; y < from; ++y)
+        std::copy_n(strip.begin() + y * count * from, count * from, wide.begin() + y * (count * from + 5));
+    EXPECT_EQ(ResizePictureStrip({wide.data(), count * from, from, count * from + 5}, count, from), strip);
     EXPECT_TRUE(ResizePictureStrip({strip.data(), count * from - 1, from, count * from}, count, side).empty())
         << "a strip narrower than its pictures";
 }

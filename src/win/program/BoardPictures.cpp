@@ -24,24 +24,16 @@ std::span<const unsigned char> StripResource(int id) {
     return {data, SizeofResource(module, info)};
 }
 
-// The strip's resource for pictures of side x side: the 24-pixel strip at its own size, the
-// 48-pixel strip at every other.
-std::span<const unsigned char> StripData(int side) {
-    return StripResource(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE);
-}
-
-// The 114 pictures side by side at side x side, read by the core's PNG reader; empty when the
-// strip is of a PNG form that reader leaves to the system.
-std::vector<std::uint32_t> StripPixelsByCore(std::span<const unsigned char> data, int side) {
-    TPngPicture png;
-    if (DecodePng(data, png) != TPngResult::Decoded) return {};
-    return ResizePictureStrip({png.Pixels.data(), png.Width, png.Height, png.Width}, EmoticonCount, side);
-}
-
+// The 114 pictures side by side at side x side: from the 24-pixel strip at its own size, from
+// the 48-pixel strip at every other. Read by the core's PNG reader (a strip of a PNG form it
+// does not take by the system's codecs).
 std::vector<std::uint32_t> StripPixels(int side) {
-    const std::span<const unsigned char> data = StripData(side);
-    std::vector<std::uint32_t> pixels = StripPixelsByCore(data, side);
-    if (pixels.empty()) {
+    const std::span<const unsigned char> data = StripResource(side == PictureSide ? IDR_EMOTICONS : IDR_EMOTICONS_LARGE);
+    std::vector<std::uint32_t> pixels;
+    TPngPicture png;
+    if (DecodePng(data, png) == TPngResult::Decoded) {
+        pixels = ResizePictureStrip({png.Pixels.data(), png.Width, png.Height, png.Width}, EmoticonCount, side);
+    } else {
         TPicture strip;
         strip.LoadFromData(data);
         pixels = ResizePictureStrip({reinterpret_cast<const std::uint32_t*>(strip.Pixels()), strip.Width(),
