@@ -96,6 +96,21 @@ click_into() {
     xdotool mousemove $((X + ($6 + $8) / 2)) $((Y + ($7 + $9) / 2)) click 1
 }
 
+# start_hidden_over_notepad LOG: starts Grinpad (its output to LOG), hidden in the tray as the
+# stored settings have it, then gives Notepad the front and the caret by a real click into it.
+# The second's wait lets Grinpad's start end (its creation handler takes the chord after its
+# window exists); were it too short, the chord that follows would be lost and the test fail.
+start_hidden_over_notepad() {
+    "$wine_run" "$grinpad_exe" </dev/null >"$1" 2>&1 &
+    grinpad_pid=$!
+    pids+=("$grinpad_pid")
+    e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
+    grinpad_shown 0
+    sleep 1
+    click_into "$notepad_title"
+    expect_output "$notepad_title" "window in front" probe foreground
+}
+
 close_grinpad() {
     "$wine_run" "$wintool_exe" close Grinpad >/dev/null 2>&1 || return 0
     e2e_wait_dialog Confirm >/dev/null || fail "no close question"
@@ -116,16 +131,8 @@ e2e_set_options AutoUpdate=0 StartIconized=1 AlwaysOnTop=0 SnapToGrid=0 HideOnMi
 e2e_start_windowed "$notepad_title" "$work/notepad.out" notepad.exe
 pids+=("$E2E_PID")
 e2e_wait_window "$notepad_title" visible >/dev/null || fail "Notepad did not open"
-"$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad.out" 2>&1 &
-grinpad_pid=$!
-pids+=("$grinpad_pid")
-e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
-grinpad_shown 0
-sleep 1
-
-# Notepad in front, the caret in its text: a real click into it.
-click_into "$notepad_title"
-expect_output "$notepad_title" "window in front" probe foreground
+# Notepad in front, the caret in its text.
+start_hidden_over_notepad "$work/grinpad.out"
 sequence=$(probe clipseq)
 [ -n "$sequence" ] || fail "no clipboard sequence number"
 
@@ -237,14 +244,7 @@ expect_output "$sequence" "clipboard sequence number, after Grinpad ended" probe
 # 6. InsertAs stored as 1: the chord, "wh", Enter types whew's emoji after "(wink)(wink)"; the chord,
 # "hea", Enter types heart's.
 e2e_set_options InsertAs=1 || fail "could not set InsertAs"
-"$wine_run" "$grinpad_exe" </dev/null >"$work/grinpad-emoji.out" 2>&1 &
-grinpad_pid=$!
-pids+=("$grinpad_pid")
-e2e_wait_window Grinpad >/dev/null || fail "no Grinpad window"
-grinpad_shown 0
-sleep 1
-click_into "$notepad_title"
-expect_output "$notepad_title" "window in front" probe foreground
+start_hidden_over_notepad "$work/grinpad-emoji.out"
 wink_units="0028 0077 0069 006E 006B 0029 0028 0077 0069 006E 006B 0029"
 xdotool key --clearmodifiers "$chord"
 grinpad_shown 1

@@ -2,21 +2,11 @@
 """tools/check_layers.py on small trees of its own: one way down passes; an include that runs
 up, a header name held by two layers, or files that include each other in a circle fail,
 named."""
-import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check_layers.py")
+from tool_tree import run_on_tree
 
 
-def make_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
 
 
 BASE = {
@@ -29,10 +19,7 @@ BASE = {
 
 class CheckLayers(unittest.TestCase):
     def run_check(self, extra):
-        with tempfile.TemporaryDirectory() as root:
-            make_tree(root, {**BASE, **extra})
-            done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-            return done.returncode, done.stdout
+        return run_on_tree("check_layers.py", {**BASE, **extra})
 
     def test_one_way_down_passes(self):
         rc, out = self.run_check({})

@@ -2,13 +2,10 @@
 """tools/check_links.py on small trees of its own: links to files, folders and headings that
 are there pass, in every form a link takes; a missing file, a missing heading, or a link that
 leaves the tree fails, named with its file and line; what stands inside code is not a link."""
-import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check_links.py")
+from tool_tree import run_on_tree
+
 
 README = """# The project
 
@@ -56,20 +53,10 @@ BASE = {
 }
 
 
-def make_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
-
 
 class CheckLinks(unittest.TestCase):
     def run_check(self, extra):
-        with tempfile.TemporaryDirectory() as root:
-            make_tree(root, {**BASE, **extra})
-            done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-            return done.returncode, done.stdout
+        return run_on_tree("check_links.py", {**BASE, **extra})
 
     def test_links_that_lead_somewhere_pass(self):
         rc, out = self.run_check({})
